@@ -1,0 +1,64 @@
+#pragma once
+// The text console: one window, cursor and attribute over the in-memory screen, the keyboard,
+// the line editor, tone and pauses. Positions are 1-based (column, row); window positions count
+// from the window's top-left cell.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console_backend.h"
+#include "console/screen.h"
+
+namespace kestrun {
+
+constexpr int kTypedLineMax = 126;
+
+class Console {
+ public:
+  explicit Console(ConsoleBackend& backend) : backend_(backend) {}
+
+  void SetWindow(int left, int top, int right, int bottom);
+  void MoveTo(int column, int row);
+  void ClearWindow();
+  void ClearToEndOfLine();
+  void SetTextColour(int colour);
+  void SetBackColour(int colour);
+  void WriteText(std::string_view text);
+  void WriteChar(std::uint8_t code);
+  void WriteBlanks(int count);
+
+  int NextKey();
+  // Reads one echoed line into `line` (at most `capacity` characters, and never more than
+  // kTypedLineMax) and returns its length. Keys that would go past `capacity` are refused.
+  int ReadTypedLine(char* line, int capacity = kTypedLineMax);
+
+  void StartTone(int hertz);
+  void StopTone();
+  void PauseMs(int milliseconds);
+  void SetCursorVisible(bool on);
+  void SetBreakChecking(bool on);
+
+  // Where the cursor is, in window positions.
+  int CursorColumn() const { return screen_.cursorColumn - left_ + 1; }
+  int CursorRow() const { return screen_.cursorRow - top_ + 1; }
+  std::uint8_t CurrentAttribute() const { return attribute_; }
+  const Screen& GetScreen() const { return screen_; }
+  Screen& GetScreen() { return screen_; }
+  // Hand the screen to the backend now (used at the end of the program).
+  void Present() { backend_.Present(screen_); }
+
+ private:
+  void AdvanceLine();
+  void ScrollWindowUp();
+  int WindowWidth() const { return right_ - left_ + 1; }
+
+  ConsoleBackend& backend_;
+  Screen screen_{};
+  int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
+  std::uint8_t attribute_ = 0x07;
+  // The line editor's template: what the last line held, which Ctrl-D and Ctrl-F bring back.
+  char held_[kTypedLineMax] = {};
+  int heldLength_ = 0;
+};
+
+}  // namespace kestrun

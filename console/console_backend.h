@@ -1,0 +1,26 @@
+#pragma once
+// What the console needs from the outside world. The real backend drives the controlling terminal;
+// the scripted one replays queued keys for tests.
+
+#include "console/screen.h"
+
+namespace kestrun {
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+
+  // Make the outside show `screen` (cells, cursor position and visibility). Called before every
+  // wait (key, pause) and at the end; the terminal backend writes only what changed.
+  virtual void Present(const Screen& screen) = 0;
+  // The next code of the key stream: a character's code, or 0 followed on the next call by an
+  // extended key's scan code. Blocks until a key arrives.
+  virtual int ReadKeyCode() = 0;
+  virtual void Pause(int milliseconds) = 0;
+  virtual void StartTone(int hertz) = 0;  // only called with hertz > 18
+  virtual void StopTone() = 0;
+  virtual void Bell() = 0;                // code 7 written to the screen
+  virtual void SetBreakChecking(bool on) = 0;
+};
+
+}  // namespace kestrun

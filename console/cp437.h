@@ -1,0 +1,20 @@
+#pragma once
+// Code page 437: how each of the 256 codes looks, as a UTF-8 glyph or, where the terminal cannot
+// show UTF-8, as the nearest plain ASCII character.
+
+#include <cstdint>
+#include <string_view>
+
+namespace kestrun {
+
+// The glyph of `code` in UTF-8. Every code has one, control codes included, so that no byte of
+// the screen ever reaches a terminal as a control character.
+std::string_view Cp437Utf8(std::uint8_t code);
+// A printable ASCII stand-in for `code` (a box corner becomes '+', a line '-' '=' or '|').
+char Cp437Ascii(std::uint8_t code);
+// The Unicode code point code 437 shows for `code`.
+char32_t Cp437CodePoint(std::uint8_t code);
+// The code whose glyph is `codePoint`, or -1 when code page 437 has none.
+int Cp437FromCodePoint(char32_t codePoint);
+
+}  // namespace kestrun

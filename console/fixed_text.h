@@ -1,0 +1,44 @@
+#pragma once
+// A text of at most N characters kept in place: nothing is allocated, and a longer value is cut to N.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace kestrun {
+
+template <std::size_t N>
+class FixedText {
+ public:
+  static constexpr std::size_t Capacity = N;
+
+  constexpr FixedText() = default;
+  constexpr FixedText(std::string_view text) { Assign(text); }  // NOLINT: texts convert freely
+
+  constexpr void Assign(std::string_view text) {
+    length_ = 0;
+    Append(text);
+  }
+  constexpr void Append(std::string_view text) {
+    for (char ch : text) Append(ch);
+  }
+  constexpr void Append(char ch) {
+    if (length_ < N) chars_[length_++] = ch;
+  }
+  constexpr void Clear() { length_ = 0; }
+
+  constexpr std::string_view View() const { return std::string_view(chars_.data(), length_); }
+  constexpr operator std::string_view() const { return View(); }  // NOLINT: read as a plain text
+  constexpr std::size_t Length() const { return length_; }
+  constexpr bool Empty() const { return length_ == 0; }
+  constexpr char operator[](std::size_t index) const { return chars_[index]; }
+  constexpr char& operator[](std::size_t index) { return chars_[index]; }
+
+  friend constexpr bool operator==(const FixedText& a, std::string_view b) { return a.View() == b; }
+
+ private:
+  std::array<char, N> chars_{};
+  std::size_t length_ = 0;
+};
+
+}  // namespace kestrun

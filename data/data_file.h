@@ -1,0 +1,23 @@
+#pragma once
+// Finding, opening and loading the data file KESTRUN.DAT into the record table.
+
+#include <optional>
+#include <string_view>
+
+#include "app/program_state.h"
+
+namespace kestrun {
+
+constexpr std::string_view kDataFileName = "KESTRUN.DAT";
+
+// Sets DataPath (and the full DataFilePath): the bare name in the current directory, else the
+// first hit along PathVariable; then the path argument, when there is one, wins.
+void LocateDataFile(ProgramState& state, std::optional<std::string_view> pathArgument);
+// Opens DataFilePath for reading. When it cannot be opened (or names a directory) it shows the
+// missing-file box and throws ProgramExit; it returns only on success.
+void OpenDataFile(ProgramState& state);
+// Reads the open file into RecordTable, sets RecordCount and closes the file. A read error throws
+// FatalError with the code of FileErrorCode.
+void LoadRecords(ProgramState& state);
+
+}  // namespace kestrun

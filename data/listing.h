@@ -1,0 +1,27 @@
+#pragma once
+// Which records a listing holds: selected by the listing's ViewMode, then by the search text.
+
+#include <array>
+#include <string_view>
+
+#include "app/program_state.h"
+
+namespace kestrun {
+
+enum ViewMode : int {
+  AllAreaCodes = 1,
+  UsAreaCodes = 2,
+  NonUsAreaCodes = 3,
+  CountryCodes = 4,
+  WholeDatabase = 5,
+};
+
+extern const std::array<std::string_view, 51> StateAbbreviations;
+
+// Fills ResultList and ResultCount from RecordTable for `mode` and the current search, pads the
+// listing to 16 blank records, and ends the search (SearchLength := 0).
+void BuildListing(ProgramState& state, ViewMode mode);
+// The search rule for one record: appends it to ResultList when it passes.
+void AddIfMatching(ProgramState& state, const AreaRecord& record);
+
+}  // namespace kestrun
