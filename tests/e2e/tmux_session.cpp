@@ -1,0 +1,144 @@
+#include "tests/e2e/tmux_session.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kestrun::e2e {
+
+namespace {
+
+std::string UniqueSocketName() {
+  static std::atomic<int> counter{0};
+  return "kestrun-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string words;
+  for (unsigned char byte : bytes) {
+    words += ' ';
+    words += kDigits[byte >> 4];
+    words += kDigits[byte & 15];
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return quoted + "'";
+}
+
+std::string ShellOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run: " + command);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+TmuxSession::TmuxSession(const std::string& shellCommand) : TmuxSession(shellCommand, Options{}) {}
+
+TmuxSession::TmuxSession(const std::string& shellCommand, const Options& options) : socket_(UniqueSocketName()) {
+  std::string start = "start-server \\; set -g remain-on-exit on \\; set -g default-terminal " +
+                      ShellQuote(options.term) + " \\; set -g status off \\; new-session -d -x " +
+                      std::to_string(options.columns) + " -y " + std::to_string(options.rows);
+  if (!options.workingDirectory.empty()) start += " -c " + ShellQuote(options.workingDirectory);
+  start += " " + ShellQuote(shellCommand);
+  Tmux(start);
+}
+
+TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+
+std::string TmuxSession::Tmux(const std::string& arguments) {
+  return ShellOutput("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
+}
+
+void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+  std::string words;
+  for (const std::string& key : keys) words += " " + ShellQuote(key);
+  Tmux("send-keys -t 0" + words);
+}
+
+void TmuxSession::SendText(const std::string& text) { Tmux("send-keys -t 0 -l " + ShellQuote(text)); }
+
+void TmuxSession::SendBytes(const std::string& bytes) { Tmux("send-keys -t 0 -H" + Hex(bytes)); }
+
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+std::vector<std::string> TmuxSession::Rows() { return SplitLines(Tmux("capture-pane -p -N -t 0")); }
+
+std::string TmuxSession::Row(int row) {
+  const std::vector<std::string> rows = Rows();
+  return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
+}
+
+std::vector<std::string> TmuxSession::StyledRows() { return SplitLines(Tmux("capture-pane -p -e -N -t 0")); }
+
+bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds timeout, int row) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (row > 0) {
+      if (Row(row).find(text) != std::string::npos) return true;
+    } else {
+      for (const std::string& line : Rows())
+        if (line.find(text) != std::string::npos) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const std::string state = Tmux("display -p -t 0 '#{pane_dead} #{pane_dead_status}'");
+    // tmux marks the pane dead a moment before it has the exit status.
+    if (state.rfind("1 ", 0) == 0 && state.size() > 2 && std::isdigit(static_cast<unsigned char>(state[2])))
+      return std::stoi(state.substr(2));
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void TmuxSession::WaitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::vector<std::string> last = StyledRows();
+  auto stableSince = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    std::vector<std::string> now = StyledRows();
+    if (now != last) {
+      last = std::move(now);
+      stableSince = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - stableSince >= quiet) {
+      return;
+    }
+  }
+}
+
+int TmuxSession::CursorColumn() { return std::stoi(Tmux("display -p -t 0 '#{cursor_x}'")) + 1; }
+int TmuxSession::CursorRow() { return std::stoi(Tmux("display -p -t 0 '#{cursor_y}'")) + 1; }
+bool TmuxSession::CursorVisible() { return Tmux("display -p -t 0 '#{cursor_flag}'").rfind('1', 0) == 0; }
+int TmuxSession::PanePid() { return std::stoi(Tmux("display -p -t 0 '#{pane_pid}'")); }
+
+}  // namespace kestrun::e2e

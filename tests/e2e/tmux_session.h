@@ -1,0 +1,67 @@
+#pragma once
+// Drives a program in a real terminal for end-to-end tests: a private tmux server (its own socket,
+// killed at the end) with one pane of the given size running one shell command.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kestrun::e2e {
+
+using namespace std::chrono_literals;
+
+class TmuxSession {
+ public:
+  struct Options {
+    int columns = 80;
+    int rows = 25;
+    std::string term = "tmux-256color";
+    std::string workingDirectory;  // empty: the test's own
+  };
+
+  // Starts `shellCommand` (run by /bin/sh) in the pane; the pane stays after the command ends.
+  explicit TmuxSession(const std::string& shellCommand);
+  TmuxSession(const std::string& shellCommand, const Options& options);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // tmux key names ("Down", "Enter", "F1", "Escape", "y").
+  void SendKeys(const std::vector<std::string>& keys);
+  // Text typed as it stands.
+  void SendText(const std::string& text);
+  // Raw bytes, as another terminal would send them.
+  void SendBytes(const std::string& bytes);
+  void Resize(int columns, int rows);
+
+  // The pane's rows as plain text (trailing blanks kept to the pane's width).
+  std::vector<std::string> Rows();
+  std::string Row(int row);  // 1-based
+  // The pane with colour and attribute escapes (capture-pane -e), one line a row.
+  std::vector<std::string> StyledRows();
+
+  // Polls until `text` is on the screen (or on `row`, when given); false on timeout.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = 5s, int row = 0);
+  // Polls until the command has ended; its exit status, or -1 on timeout.
+  int WaitForExit(std::chrono::milliseconds timeout = 5s);
+  // Polls until the screen stops changing for `quiet`.
+  void WaitForQuiet(std::chrono::milliseconds quiet = 150ms, std::chrono::milliseconds timeout = 5s);
+
+  int CursorColumn();  // 1-based
+  int CursorRow();
+  bool CursorVisible();
+  int PanePid();
+
+  // Runs a tmux command against this server and returns what it printed.
+  std::string Tmux(const std::string& arguments);
+
+ private:
+  std::string socket_;
+};
+
+// Runs a shell command and returns its standard output.
+std::string ShellOutput(const std::string& command);
+// Quotes `text` for /bin/sh.
+std::string ShellQuote(const std::string& text);
+
+}  // namespace kestrun::e2e
