@@ -110,9 +110,9 @@ TEST_F(MainMenuTest, EachPassHighlightsTheLastChoice) {
     int column, length;
     std::string_view help;
   } cases[] = {
-      // RunListView reads no keys yet; once it does, each listing choice needs a 27 after it.
-      {"a listing chosen with the arrows", {0, kRight, 13}, 15, 11, "US Areacodes Sorted Numerically"},
-      {"a listing chosen by its letter", {'d'}, 54, 8, "Display Entire DataBase. You May Scan for ANYTHING!"},
+      // Escape (27) closes the listing each choice opens.
+      {"a listing chosen with the arrows", {0, kRight, 13, 27}, 15, 11, "US Areacodes Sorted Numerically"},
+      {"a listing chosen by its letter", {'d', 27}, 54, 8, "Display Entire DataBase. You May Scan for ANYTHING!"},
       {"a function key brings up Quit", {0, 63}, 67, 4, "Exit The Program"},
   };
   for (const Case& c : cases) {
