@@ -71,4 +71,4 @@ function geographyByNpa() {
   return result;
 }
 
-module.exports = { geographyByNpa, parseGeocode, GEOCODE_FILE };
+module.exports = { geographyByNpa, parseGeocode };

@@ -91,4 +91,4 @@ function layOut(entries, budget) {
   return { lines, continuations, unshown, dropped };
 }
 
-module.exports = { layOut, packLines, DESCRIPTION_WIDTH };
+module.exports = { layOut, packLines, allocateLines, DESCRIPTION_WIDTH };

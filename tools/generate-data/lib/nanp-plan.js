@@ -94,4 +94,4 @@ function scanNanpPlan() {
   return [...byNpa.values()].sort((a, b) => a.npa - b.npa);
 }
 
-module.exports = { scanNanpPlan };
+module.exports = { scanNanpPlan, withPlaceholder };
