@@ -41,8 +41,6 @@ class TerminalBackend final : public ConsoleBackend {
   void Bell() override;
   void SetBreakChecking(bool on) override;
 
-  GlyphMode Glyphs() const { return renderer_.Mode(); }
-
  private:
   // Bells waiting for the next write; more than this in one frame are heard as one burst anyway.
   static constexpr int kMaxPendingBells = 8;
@@ -78,7 +76,8 @@ class TerminalBackend final : public ConsoleBackend {
 };
 
 // SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the program with 128 + the signal;
-// so does SIGINT, which only arrives while break checking is on.
+// so does SIGINT, which only arrives while break checking is on. A signal the program was started
+// with ignored stays ignored.
 void InstallTerminationHandlers(TerminalBackend& terminal);
 
 }  // namespace kestrun

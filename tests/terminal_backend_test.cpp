@@ -159,6 +159,39 @@ TEST(TerminalBackendTest, TerminationSignalsRestoreTheTerminalAndExitWith128Plus
   }
 }
 
+TerminalBackend* g_fatalTerminal = nullptr;
+
+// What a fatal signal's handler does: draw on the screen, present it, wait, hand the terminal back.
+void DrawFromTheHandler(int) {
+  g_fatalTerminal->Present(ScreenWith("FATAL"));
+  g_fatalTerminal->Pause(20);
+  g_fatalTerminal->RestoreFromSignal();
+  _exit(200);
+}
+
+TEST(TerminalBackendTest, ASignalHandlerCanPresentPauseAndRestore) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    g_fatalTerminal = &terminal;
+    signal(SIGUSR1, DrawFromTheHandler);
+    terminal.Present(ScreenWith("READY"));
+    terminal.ReadKeyCode();
+    return 0;
+  });
+  const termios before = session.Modes();
+  ASSERT_TRUE(session.WaitFor("\x1b[?25h"));  // the end of the first frame
+  const std::size_t ready = session.Output().size();
+  kill(session.Child(), SIGUSR1);
+  const ChildEnd end = session.Wait();
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 200);
+  EXPECT_EQ(session.Output().substr(ready),
+            "\x1b[?25l\x1b[1;1HFATAL\x1b[7;3H\x1b[?25h"  // only the changed cells
+            "\x1b[0m\x1b[7;3H\x1b[?25h\x1b[?7h");
+  ExpectSameModes(session.Modes(), before);
+}
+
 TEST(TerminalBackendTest, KeysTypedIntoTheTerminalComeOutAsCodes) {
   PtySession session([] {
     TerminalBackend terminal;
