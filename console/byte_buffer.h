@@ -51,9 +51,11 @@ class ByteWriter {
   bool overflowed_ = false;
 };
 
+// Left uninitialised: only what has been written is ever read, and a frame buffer is large, so
+// zeroing it would touch every page of it at start-up.
 template <std::size_t N>
 struct ByteStorage {
-  std::array<char, N> storage{};
+  std::array<char, N> storage;
 };
 
 // The storage is a base listed first, so that it exists before the writer is given it.

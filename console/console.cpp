@@ -49,7 +49,23 @@ void Console::SetBackColour(int colour) {
 }
 
 void Console::WriteText(std::string_view text) {
-  for (char ch : text) WriteChar(static_cast<std::uint8_t>(ch));
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // A stretch of plain characters that ends on the cursor's row goes straight into the cells:
+    // a page of the list view is written this way on every key.
+    Cell* cells = &screen_.At(screen_.cursorColumn, screen_.cursorRow);
+    const auto room = static_cast<std::size_t>(std::max(0, right_ - screen_.cursorColumn));
+    std::size_t count = 0;
+    for (; at + count < text.size() && count < room; ++count) {
+      const auto code = static_cast<std::uint8_t>(text[at + count]);
+      if (code == kBell || code == kBackspace || code == kLineFeed || code == kCarriageReturn) break;
+      cells[count] = Cell{code, attribute_};
+    }
+    screen_.cursorColumn += static_cast<int>(count);
+    at += count;
+    // A control code, or the window's last column with its move to the next row.
+    if (at < text.size()) WriteChar(static_cast<std::uint8_t>(text[at++]));
+  }
 }
 
 void Console::WriteChar(std::uint8_t code) {

@@ -20,7 +20,11 @@ class FixedText {
     Append(text);
   }
   constexpr void Append(std::string_view text) {
-    for (char ch : text) Append(ch);
+    // One bound for the whole text rather than one a character: rows are built this way on
+    // every key.
+    const std::size_t count = text.size() < N - length_ ? text.size() : N - length_;
+    for (std::size_t i = 0; i < count; ++i) chars_[length_ + i] = text[i];
+    length_ += count;
   }
   constexpr void Append(char ch) {
     if (length_ < N) chars_[length_++] = ch;

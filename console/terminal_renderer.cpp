@@ -1,6 +1,7 @@
 #include "console/terminal_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -20,6 +21,25 @@ constexpr std::string_view kClearTerminal = "\x1b[2J";
 // The text-mode colour numbers count blue, green, red as bits 0, 1, 2; ANSI counts red, green,
 // blue. The same colour by name: black, blue, green, cyan, red, magenta, brown, light grey.
 constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int Digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+
+// The bytes of "ESC[row;columnH".
+int MoveLength(int column, int row) { return 2 + Digits(row) + 1 + Digits(column) + 1; }
+
+// Printable ASCII is its own glyph in both modes, and most of every screen.
+bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
+
+int GlyphLength(std::uint8_t code, GlyphMode mode) {
+  if (PlainAscii(code) || mode == GlyphMode::Ascii) return 1;
+  return static_cast<int>(Cp437Utf8(code).size());
+}
+
+bool RowUnchanged(const Screen& screen, const Screen& shown, int row) {
+  static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+  const Cell* first = &screen.At(1, row);
+  return std::memcmp(first, &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0;
+}
 
 bool TooSmall(TerminalSize size) { return size.columns < kMinimumColumns || size.rows < kMinimumRows; }
 
@@ -73,14 +93,22 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     sentAttribute_ = -1;
   }
   for (int row = 1; row <= rowsShown; ++row) {
+    if (!everything && RowUnchanged(screen, front_, row)) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
       Cell& shown = front_.At(column, row);
       if (!everything && cell == shown) continue;
       HideCursor(out);
-      MoveCursor(column, row, out);
+      if (column != cursorColumn_ || row != cursorRow_) {
+        BridgeGap(screen, column, row, out);
+        MoveCursor(column, row, out);
+      }
       SendAttribute(cell.attribute, out);
-      PutGlyph(cell.code, out);
+      if (PlainAscii(cell.code)) {
+        out.Put(static_cast<char>(cell.code));
+      } else {
+        PutGlyph(cell.code, out);
+      }
       shown = cell;
       // With auto-wrap off the cursor stays on the last column of the terminal, which need not
       // be column 80; the next run moves it explicitly.
@@ -153,6 +181,22 @@ void TerminalRenderer::PlaceCursor(const Screen& screen, int rowsShown, ByteWrit
   }
 }
 
+void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, ByteWriter& out) {
+  if (row != cursorRow_ || cursorColumn_ == 0 || cursorColumn_ >= column) return;
+  // The cells between are unchanged: writing them again in the colours already sent is a move
+  // too, and for a short gap a cheaper one.
+  const int budget = MoveLength(column, row);
+  int length = 0;
+  for (int between = cursorColumn_; between < column; ++between) {
+    const Cell& cell = screen.At(between, row);
+    if (cell.attribute != sentAttribute_) return;
+    length += GlyphLength(cell.code, mode_);
+    if (length >= budget) return;
+  }
+  for (int between = cursorColumn_; between < column; ++between) PutGlyph(screen.At(between, row).code, out);
+  cursorColumn_ = column;
+}
+
 void TerminalRenderer::HideCursor(ByteWriter& out) {
   if (cursorState_ == CursorState::Hidden) return;
   out.Put(kHideCursor);
@@ -183,7 +227,9 @@ void TerminalRenderer::SendAttribute(std::uint8_t attribute, ByteWriter& out) {
 }
 
 void TerminalRenderer::PutGlyph(std::uint8_t code, ByteWriter& out) {
-  if (mode_ == GlyphMode::Utf8) {
+  if (PlainAscii(code)) {
+    out.Put(static_cast<char>(code));
+  } else if (mode_ == GlyphMode::Utf8) {
     out.Put(Cp437Utf8(code));
   } else {
     out.Put(Cp437Ascii(code));

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the in-memory screen into the bytes a terminal needs to show it, writing only the cells
-// that differ from what the terminal already shows. Pure: screens and sizes in, bytes out, so
-// that the terminal backend only has to write them and every drawing rule is a unit test.
+// that differ from what the terminal already shows (and the unchanged cells between two of them
+// where that is shorter than a cursor move). Pure: screens and sizes in, bytes out, so that the
+// terminal backend only has to write them and every drawing rule is a unit test.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,9 @@ class TerminalRenderer {
 
   void RenderNotice(TerminalSize size, ByteWriter& out);
   void PlaceCursor(const Screen& screen, int rowsShown, ByteWriter& out);
+  // Writes the unchanged cells from the cursor up to `column` again when that takes fewer bytes
+  // than moving the cursor there.
+  void BridgeGap(const Screen& screen, int column, int row, ByteWriter& out);
   void HideCursor(ByteWriter& out);
   void MoveCursor(int column, int row, ByteWriter& out);
   void SendAttribute(std::uint8_t attribute, ByteWriter& out);

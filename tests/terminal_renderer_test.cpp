@@ -115,6 +115,25 @@ TEST_F(TerminalRendererTest, WritesOnlyChangedCellsAndMovesOnlyWhereARunBreaks) 
   EXPECT_EQ(Render(screen), "\x1b[2;2Hq") << "a hidden cursor stays hidden";
 }
 
+TEST_F(TerminalRendererTest, AGapShorterThanAMoveIsWrittenAgainInTheColoursAlreadySent) {
+  Screen screen;
+  Write(screen, 16, 5, "red", 0x4f);
+  Write(screen, 39, 5, "\xcd\xcd", 0x07);  // two glyphs of three bytes each in UTF-8
+  VirtualTerminal terminal(80, 25);
+  terminal.Feed(Render(screen));
+  Write(screen, 10, 5, "AB", 0x07);
+  Write(screen, 14, 5, "CD", 0x07);  // two blanks between: two bytes, not a move
+  Write(screen, 20, 5, "E", 0x07);   // "red" between needs other colours: moved over
+  Write(screen, 38, 5, "F", 0x07);   // seventeen blanks between: moved over
+  Write(screen, 41, 5, "G", 0x07);   // six bytes of glyphs between, one fewer than the move
+  const std::string frame = Render(screen);
+  EXPECT_EQ(frame,
+            "\x1b[?25l\x1b[5;10HAB  CD\x1b[5;20HE\x1b[5;38HF\u2550\u2550G"
+            "\x1b[1;1H\x1b[?25h");
+  terminal.Feed(frame);
+  ExpectShows(terminal, screen, 25);
+}
+
 TEST_F(TerminalRendererTest, SendsColoursOnlyWhenTheyDifferFromTheLastSent) {
   Screen screen;
   Render(screen);

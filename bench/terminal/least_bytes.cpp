@@ -47,8 +47,27 @@ std::size_t LeastBytes(const Screen* before, const Screen& after, LeastState& st
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = after.At(column, row);
       if (before != nullptr && before->At(column, row) == cell) continue;
-      if (state.column != column || state.row != row) bytes += MoveBytes(state, column, row);
-      if (cell.attribute != state.attribute) bytes += ColourBytes(state.attribute, cell.attribute);
+      if (state.column != column || state.row != row) {
+        // Moving, or writing the unchanged cells between once more, whichever is shorter with
+        // the colour change this cell then needs.
+        std::size_t move = MoveBytes(state, column, row);
+        if (cell.attribute != state.attribute) move += ColourBytes(state.attribute, cell.attribute);
+        std::size_t rewrite = move + 1;
+        int rewriteAttribute = state.attribute;
+        if (state.row == row && state.column != 0 && state.column < column) {
+          rewrite = 0;
+          for (int between = state.column; between < column; ++between) {
+            const Cell& same = after.At(between, row);
+            if (same.attribute != rewriteAttribute) rewrite += ColourBytes(rewriteAttribute, same.attribute);
+            rewriteAttribute = same.attribute;
+            rewrite += Cp437Utf8(same.code).size();
+          }
+          if (cell.attribute != rewriteAttribute) rewrite += ColourBytes(rewriteAttribute, cell.attribute);
+        }
+        bytes += std::min(move, rewrite);
+      } else if (cell.attribute != state.attribute) {
+        bytes += ColourBytes(state.attribute, cell.attribute);
+      }
       state.attribute = cell.attribute;
       bytes += Cp437Utf8(cell.code).size();
       state.row = row;

@@ -3,14 +3,16 @@
 // the renderer's frames are held against. Counted, in the order a frame is drawn (row by row, left
 // to right):
 // - the UTF-8 glyph of every changed cell (its code or its colours differ);
-// - before each run of changed cells on a row, one cursor move unless the cursor is already there,
-//   the shortest of "ESC[row;colH" ("ESC[rowH" for column 1), "ESC[colG" and, to the right on the
-//   same row, "ESC[nC" ("ESC[C" for one);
 // - before a cell whose colours differ from the last sent, one SGR with only the parts that differ
 //   (foreground, background, blink on or off); "ESC[0;fg;bg(;5)m" when nothing was sent before;
+// - before each run of changed cells, getting the cursor there unless it is there already: the
+//   shortest of "ESC[row;colH" ("ESC[rowH" for column 1), "ESC[colG" and, to the right on the same
+//   row, "ESC[nC" ("ESC[C" for one), or writing the unchanged cells in between once more (with
+//   their colours), whichever costs less together with the colour change the run then needs;
 // - at the end, the cursor moved to its cell and shown when the screen shows it, or hidden.
 // Nothing else: no clearing, no hiding of the cursor while drawing, no mode changes, no control
 // characters. After the last column a glyph leaves the cursor where no short move starts from.
+// Each gap is decided on its own, so this is a close lower bound rather than a proven one.
 
 #include <cstddef>
 

@@ -41,10 +41,14 @@ struct Step {
 const std::vector<Step> kSteps = {
     {"Enter (AreaCodes)", "\r", {13}},
     {"PgDn", "\x1b[6~", {0, 81}},
+    {"PgUp", "\x1b[5~", {0, 73}},
+    {"PgDn", "\x1b[6~", {0, 81}},
     {"Down", "\x1b[B", {0, 80}},
     {"F1 (search box)", "\x1bOP", {0, 59}},
 };
-constexpr std::size_t kPgDn = 1;  // index into kSteps
+// The timed runs type the first four steps: the listing opens, PgDn is timed on its first press
+// and again after PgUp, when the code it runs has run before.
+constexpr std::size_t kTimedSteps = 4;
 
 std::vector<std::string> ProgramCommand() { return {KESTRUN_BINARY, KESTRUN_DATA_FILE}; }
 
@@ -68,24 +72,29 @@ std::vector<std::string> CaptureFrames(const std::vector<std::string>& command, 
 }
 
 struct Sample {
-  double startUpMs;
-  double keyMs;
+    double startUpMs;
+    double firstPgDnMs;
+    double laterPgDnMs;
 };
 
-// One timed run: start-up to the first frame, Enter, then PgDn to the redrawn page. Frames are
-// known by their lengths; the bytes are compared afterwards.
+// One timed run: start-up to the first frame, then the timed steps, each frame known by its
+// length; the bytes are compared afterwards.
 Sample TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& frames) {
   PtyProcess process(command);
   const auto first = process.ReadBytes(frames[0].size(), kLimit);
   if (!first) Fail("no first frame from " + command[0]);
-  process.Type(kSteps[0].keys);
-  if (!process.ReadBytes(frames[1].size(), kLimit)) Fail("no listing from " + command[0]);
-  const auto typed = process.Type(kSteps[kPgDn].keys);
-  const auto redrawn = process.ReadBytes(frames[2].size(), kLimit);
-  if (!redrawn) Fail("no page after PgDn from " + command[0]);
-  if (process.Output() != frames[0] + frames[1] + frames[2]) Fail("a timed run wrote other bytes: " + command[0]);
   using Ms = std::chrono::duration<double, std::milli>;
-  return Sample{Ms(*first - process.Started()).count(), Ms(*redrawn - typed).count()};
+  std::vector<double> keyMs;
+  std::string expected = frames[0];
+  for (std::size_t step = 1; step <= kTimedSteps; ++step) {
+    const auto typed = process.Type(kSteps[step - 1].keys);
+    const auto drawn = process.ReadBytes(frames[step].size(), kLimit);
+    if (!drawn) Fail("no frame after " + std::string(kSteps[step - 1].name) + " from " + command[0]);
+    keyMs.push_back(Ms(*drawn - typed).count());
+    expected += frames[step];
+  }
+  if (process.Output() != expected) Fail("a timed run wrote other bytes: " + command[0]);
+  return Sample{Ms(*first - process.Started()).count(), keyMs[1], keyMs[3]};
 }
 
 double Median(std::vector<double> values) {
@@ -172,25 +181,26 @@ int Run(int repetitions) {
   for (std::size_t index = 0; index < frames.size(); ++index) same = same && frames[index] == scripted[index].bytes;
   std::printf("Frames on the terminal are the renderer's bytes for the scripted screens: %s\n", same ? "yes" : "NO");
 
-  // The floor writes the program's own first three frames.
+  // The floor writes the program's own frames of the timed steps.
   const fs::path directory = fs::temp_directory_path() / ("kestrun-bench-" + std::to_string(getpid()));
   fs::create_directories(directory);
   std::vector<std::string> floorCommand{KESTRUN_FLOOR_BINARY};
-  for (std::size_t index = 0; index < 3; ++index) {
+  for (std::size_t index = 0; index <= kTimedSteps; ++index) {
     const fs::path file = directory / ("frame" + std::to_string(index));
     std::ofstream(file, std::ios::binary) << frames[index];
     floorCommand.push_back(file.string());
   }
 
-  std::vector<double> programStart, programKey, floorStart, floorKey;
+  std::vector<double> programStart, programFirst, programLater, floorStart, floorFirst, floorLater;
   for (int repetition = 0; repetition < repetitions; ++repetition) {
     // Alternate which goes first, so that neither always runs on a warmer machine.
-    const bool programFirst = repetition % 2 == 0;
+    const bool programGoesFirst = repetition % 2 == 0;
     for (int turn = 0; turn < 2; ++turn) {
-      const bool program = (turn == 0) == programFirst;
+      const bool program = (turn == 0) == programGoesFirst;
       const Sample sample = TimedRun(program ? ProgramCommand() : floorCommand, frames);
       (program ? programStart : floorStart).push_back(sample.startUpMs);
-      (program ? programKey : floorKey).push_back(sample.keyMs);
+      (program ? programFirst : floorFirst).push_back(sample.firstPgDnMs);
+      (program ? programLater : floorLater).push_back(sample.laterPgDnMs);
     }
   }
   const Memory programMemory = MemoryOfProgramRun();
@@ -202,19 +212,22 @@ int Run(int repetitions) {
   const double startRatio = Median(programStart) / Median(floorStart);
   PrintRow("start-up to first frame", Format("%.3f ms", Median(programStart)), Format("%.3f ms floor", Median(floorStart)),
            startRatio, 1.5);
-  PrintRow("PgDn to redrawn page", Format("%.3f ms", Median(programKey)), Format("%.3f ms floor", Median(floorKey)),
-           Median(programKey) / Median(floorKey), 1.5);
+  PrintRow("PgDn to redrawn page, first press", Format("%.3f ms", Median(programFirst)),
+           Format("%.3f ms floor", Median(floorFirst)), Median(programFirst) / Median(floorFirst), 1.5);
+  PrintRow("PgDn to redrawn page, after PgUp", Format("%.3f ms", Median(programLater)),
+           Format("%.3f ms floor", Median(floorLater)), Median(programLater) / Median(floorLater), 1.5);
 
+  // The bytes of the start-up frame, the first PgDn, Down and F1; each frame's least follows
+  // from the one before it, so every step is counted.
   LeastState least;
-  const char* names[] = {"bytes: start-up frame", "bytes: Enter (listing opens)", "bytes: PgDn", "bytes: Down",
-                         "bytes: F1 (search box opens)"};
   for (std::size_t index = 0; index < frames.size(); ++index) {
     const Screen* before = index == 0 ? nullptr : &scripted[index - 1].screen;
     const std::size_t fewest = LeastBytes(before, scripted[index].screen, least);
-    // Opening the listing is shown for completeness; the goal is for the four frames asked for.
-    const double goal = index == 1 ? 0 : 1.25;
-    PrintRow(names[index], std::to_string(frames[index].size()), std::to_string(fewest) + " least",
-             static_cast<double>(frames[index].size()) / static_cast<double>(fewest), goal);
+    const bool reported = index == 0 || index == 2 || index == 5 || index == 6;
+    if (!reported) continue;
+    const std::string name = index == 0 ? "start-up frame" : kSteps[index - 1].name;
+    PrintRow(("bytes: " + name).c_str(), std::to_string(frames[index].size()), std::to_string(fewest) + " least",
+             static_cast<double>(frames[index].size()) / static_cast<double>(fewest), 1.25);
   }
   PrintRow("peak resident memory (VmHWM)", std::to_string(programMemory.highWaterKiB) + " KiB",
            std::to_string(floorMemory.highWaterKiB) + " KiB floor",
