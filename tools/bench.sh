@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in a Release build and runs each; extra arguments go to every benchmark
-# (for example --benchmark_filter=Build).
+# Builds the benchmarks in a Release build and runs them:
+# - each Google Benchmark program of bench/ (the listing builds); extra arguments go to each of
+#   them (for example --benchmark_filter=Build);
+# - terminal_bench, the program itself on a pseudo-terminal: time to the first frame and from PgDn
+#   to the redrawn page beside a minimal program writing the same bytes, bytes of four frames
+#   beside the least their changed cells need, peak memory. KESTRUN_BENCH_REPETITIONS (default
+#   200) sets how many timed runs each median is taken over.
+# Benchmarks only report; none of them fails on a figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/ensure-packages.sh" libbenchmark-dev
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUN_BENCH=ON -DKESTRUN_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
@@ -11,3 +18,5 @@ for source in "$root"/bench/*_bench.cpp; do
   echo "== $name"
   "$build/bench/$name" "$@"
 done
+echo "== terminal_bench"
+"$build/bench/terminal_bench" --repetitions="${KESTRUN_BENCH_REPETITIONS:-200}"

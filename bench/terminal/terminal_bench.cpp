@@ -50,7 +50,11 @@ const std::vector<Step> kSteps = {
 // and again after PgUp, when the code it runs has run before.
 constexpr std::size_t kTimedSteps = 4;
 
-std::vector<std::string> ProgramCommand() { return {KESTRUN_BINARY, KESTRUN_DATA_FILE}; }
+// The program measured: the one built beside this benchmark, or another build given with
+// --program (to set figures of an earlier version beside these).
+std::string g_program = KESTRUN_BINARY;
+
+std::vector<std::string> ProgramCommand() { return {g_program, KESTRUN_DATA_FILE}; }
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "terminal_bench: %s\n", what.c_str());
@@ -171,6 +175,7 @@ std::string Format(const char* format, double value) {
 
 int Run(int repetitions) {
   std::printf("Machine: %s\n", Machine().c_str());
+  std::printf("Program: %s\n", g_program.c_str());
 
   // What the program writes, and what the same keys give on the scripted console.
   const std::vector<std::string> frames = CaptureFrames(ProgramCommand(), kSteps.size());
@@ -246,8 +251,10 @@ int main(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     if (std::strncmp(argv[index], "--repetitions=", 14) == 0) {
       repetitions = std::max(1, std::atoi(argv[index] + 14));
+    } else if (std::strncmp(argv[index], "--program=", 10) == 0) {
+      kestrun::bench::g_program = argv[index] + 10;
     } else {
-      std::fprintf(stderr, "usage: %s [--repetitions=N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--repetitions=N] [--program=PATH]\n", argv[0]);
       return 2;
     }
   }
