@@ -19,8 +19,15 @@ namespace kestrun::bench {
 
 namespace {
 
-// x86-64 numbers of the calls a program sleeps in while it waits for a key.
-bool IsInputWait(long call) { return call == 0 /*read*/ || call == 7 /*poll*/ || call == 23 /*select*/ || call == 270 /*pselect6*/ || call == 271 /*ppoll*/; }
+// The calls a program sleeps in while it waits for a key: read, poll, select, pselect6, ppoll by
+// their x86-64 numbers. Elsewhere a quiet, sleeping child has to do.
+bool IsInputWait(long call) {
+#if defined(__x86_64__)
+  return call == 0 || call == 7 || call == 23 || call == 270 || call == 271;
+#else
+  return call >= 0;
+#endif
+}
 
 }  // namespace
 
