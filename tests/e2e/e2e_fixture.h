@@ -33,6 +33,13 @@ inline constexpr const char* kDoneMarker = "KESTRUN-RUN-ENDED";
 std::string ProgramCommand(const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment = {});
 
+// `count` copies of `glyph`.
+inline std::string Repeated(const std::string& glyph, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += glyph;
+  return text;
+}
+
 // Polls `condition` every 10 ms until it holds; false on timeout.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
 

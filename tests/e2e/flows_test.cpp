@@ -29,12 +29,6 @@ std::string Entry(bool marker, const std::string& code, const std::string& state
 }
 const std::string kBlankEntry = Entry(false, "", "", "");
 
-std::string Repeated(const std::string& glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
-
 // One record of each kind, with the display markers YY and ZZ, a kind 0 and a kind 9.
 constexpr const char* kSmallData =
     "2011NJJersey City\r\n"
