@@ -33,6 +33,22 @@ inline constexpr const char* kDoneMarker = "KESTRUN-RUN-ENDED";
 std::string ProgramCommand(const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment = {});
 
+// The list view: screen rows of its entries, and the columns of an entry from its marker to the
+// end of its description.
+inline constexpr int kFirstEntryRow = 7, kLastEntryRow = 22;
+inline constexpr int kEntryFrom = 6, kEntryTo = 49;
+
+// `text` filled up with blanks to `width` bytes.
+inline std::string Padded(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// An entry as the list view shows it, from its marker to the end of its description.
+inline std::string Entry(bool marker, const std::string& code, const std::string& state,
+                         const std::string& description) {
+  return (marker ? "\u2192 " : "  ") + Padded(code, 3) + "   " + Padded(state, 2) + "  " + Padded(description, 32);
+}
+
 // `count` copies of `glyph`.
 inline std::string Repeated(const std::string& glyph, int count) {
   std::string text;

@@ -11,22 +11,9 @@
 namespace kestrun::e2e {
 namespace {
 
-// Screen rows of the list view: its entries, and the columns of an entry from marker to
-// description.
-constexpr int kFirstEntryRow = 7, kLastEntryRow = 22;
-constexpr int kEntryFrom = 6, kEntryTo = 49;
-
 constexpr const char* kOptionBar =
     " AreaCodes    US/AreaCode  Non-US/A-Cd  CountryCode  DataBase     Quit          ";
 
-std::string Padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-// An entry as the list view shows it from its marker to the end of its description.
-std::string Entry(bool marker, const std::string& code, const std::string& state, const std::string& description) {
-  return (marker ? "\u2192 " : "  ") + Padded(code, 3) + "   " + Padded(state, 2) + "  " + Padded(description, 32);
-}
 const std::string kBlankEntry = Entry(false, "", "", "");
 
 // One record of each kind, with the display markers YY and ZZ, a kind 0 and a kind 9.

@@ -1,7 +1,9 @@
 #include "tests/e2e/tmux_session.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -93,11 +95,13 @@ std::string TmuxSession::Row(int row) {
   return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
 }
 
-std::string TmuxSession::Text(int row, int from, int to) {
-  const std::vector<std::string> characters = Utf8Characters(Row(row));
+std::string TmuxSession::Text(int row, int from, int to) { return Columns(Row(row), from, to); }
+
+std::string Columns(const std::string& line, int from, int to) {
+  const std::vector<std::string> characters = Utf8Characters(line);
   std::string text;
-  for (int column = from; column <= to && column <= static_cast<int>(characters.size()); ++column)
-    if (column >= 1) text += characters[column - 1];
+  for (int column = std::max(from, 1); column <= to && column <= static_cast<int>(characters.size()); ++column)
+    text += characters[column - 1];
   return text;
 }
 
@@ -213,9 +217,13 @@ int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const std::string state = Tmux("display -p -t 0 '#{pane_dead} #{pane_dead_status}'");
-    // tmux marks the pane dead a moment before it has the exit status.
-    if (state.rfind("1 ", 0) == 0 && state.size() > 2 && std::isdigit(static_cast<unsigned char>(state[2])))
-      return std::stoi(state.substr(2));
+    if (state.rfind("1 ", 0) == 0) {
+      if (state.size() > 2 && std::isdigit(static_cast<unsigned char>(state[2]))) return std::stoi(state.substr(2));
+      // The pane is dead but tmux has not reaped the command: now and then it misses the
+      // SIGCHLD and would leave the zombie until the next one. Send it another.
+      const std::string server = Tmux("display -p '#{pid}'");
+      if (!server.empty() && std::isdigit(static_cast<unsigned char>(server[0]))) kill(std::stoi(server), SIGCHLD);
+    }
     if (std::chrono::steady_clock::now() > deadline) return -1;
     std::this_thread::sleep_for(20ms);
   }

@@ -83,6 +83,8 @@ std::string ShellOutput(const std::string& command);
 std::string ShellQuote(const std::string& text);
 // The characters of a UTF-8 line, one string each.
 std::vector<std::string> Utf8Characters(const std::string& line);
+// Columns `from` to `to` (1-based, counted in characters) of `line`.
+std::string Columns(const std::string& line, int from, int to);
 // Turns capture-pane -e lines into cells. The colour state runs on from line to line, as tmux
 // writes only the changes.
 std::vector<std::vector<StyledCell>> ParseStyledRows(const std::vector<std::string>& lines);
