@@ -148,6 +148,21 @@ TEST_P(HostileOutputTest, EveryPageReachesTheTerminalAsGlyphsAndOwnSequencesOnly
   EXPECT_NE(output.find("pwned"), std::string::npos);  // the sequences' text does show
 }
 
+TEST_F(HostileDataTest, AHostileFileNameInTheMissingFileBoxReachesTheTerminalAsGlyphs) {
+  const std::string name = "\x1b]0;pwned\x07\x1b[2J\x1b[31m\x9b" "2J\xff";
+  const std::string program = ProgramPath();
+  kestrun::testing::PtySession session([&] {
+    execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
+    return 93;
+  });
+  const kestrun::testing::ChildEnd end = session.Wait();
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 2);
+  EXPECT_NE(session.Output().find("UNABLE TO LOCATE DATA FILE"), std::string::npos);
+  EXPECT_EQ(ForeignByte(session.Output(), true), "");
+  EXPECT_NE(session.Output().find("\u2190]0;pwned"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, HostileOutputTest,
                          ::testing::Values(Locale{"Utf8", "C.UTF-8", true}, Locale{"Ascii", "C", false}),
                          [](const auto& test) { return std::string(test.param.name); });

@@ -175,9 +175,9 @@ TEST_P(HangUpTest, TheProgramEndsPromptlyWithoutSpinning) {
         return ProcessEnded(pid);
       },
       2s);
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(ended) << "process " << pid << " still running";
   // A program that spins on the dead terminal burns a clock tick every 10 ms.
-  EXPECT_LT(ticksLastSeen - ticksBefore, 30);
+  EXPECT_LT(ticksLastSeen - ticksBefore, 30) << "from " << ticksBefore << " to " << ticksLastSeen;
   if (!ended) kill(pid, SIGKILL);
 }
 
