@@ -1,14 +1,10 @@
 #pragma once
 // Start-up, the main loop and shutdown.
 
-#include <string_view>
-
 #include "app/command_line.h"
 #include "app/program_state.h"
 
 namespace kestrun {
-
-constexpr std::string_view kTitle = "KESTRUN  (Version 2.00)   2/01/90";
 
 // Chooses the colour scheme, finds, opens and loads the data file, clears the screen and writes
 // the title.

@@ -15,6 +15,12 @@ constexpr int kMaxOptions = 6;
 constexpr int kSearchWidth = 24;
 constexpr int kMaxPath = 4096;
 
+// TextFore and TextBack as a box found them when it opened; put back when it closes.
+struct SavedColours {
+  int Fore = 15;
+  int Back = 9;
+};
+
 struct OptionEntry {
   FixedText<12> Name;  // its first character is the option's hot key
   FixedText<79> Help;
@@ -53,12 +59,14 @@ struct ProgramState {
   FixedText<kSearchWidth> SearchText;
   int SearchLength = 0;
   int ListPosition = 1;
+  SavedColours ListViewColours;  // the menu's colours, put back when the view closes
 
   // The option bar's table, filled by its caller before each selection.
   std::array<OptionEntry, kMaxOptions> Options{};
 
-  // The search box's entry field.
+  // The search box's entry field, and the list view's colours that the box puts back.
   std::array<char, kSearchWidth> InputBuffer{};
+  SavedColours SearchBoxColours;
 };
 
 }  // namespace kestrun

@@ -33,7 +33,7 @@ constexpr char kHighAscii[] =
     "EaAooouuyOUcLYPf"
     "aiounNao?--//!<>"
     "###|++++++|+++++"
-    "++++-+++++++++=+"
+    "++++-++++++++=++"
     "+++++++++++#####"
     "aBGpSsutFTOd8fen"
     "=+><||/=o..vn2# ";

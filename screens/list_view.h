@@ -6,9 +6,11 @@
 
 namespace kestrun {
 
-// Runs the view for `mode` until Escape.
+// Runs the view for `mode` until Escape. F1 opens the search box and rebuilds the view in place.
 void RunListView(ProgramState& state, ViewMode mode);
+// The title, the frame, and the list colours (white on black) made current.
 void DrawListFrame(ProgramState& state);
-void CloseListView(ProgramState& state, int savedFore, int savedBack);
+// Puts back the colours saved when the view opened (state.ListViewColours) and clears the view.
+void CloseListView(ProgramState& state);
 
 }  // namespace kestrun

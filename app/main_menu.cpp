@@ -1,0 +1,97 @@
+#include "app/main_menu.h"
+
+#include <array>
+#include <string_view>
+
+#include "app/colour_scheme.h"
+#include "data/listing.h"
+#include "screens/list_view.h"
+#include "screens/option_bar.h"
+#include "screens/text_helpers.h"
+
+namespace kestrun {
+
+namespace {
+constexpr int kMenuRow = 2;
+constexpr int kQuestionRow = 3;
+constexpr int kFirstClearedRow = 4, kLastClearedRow = 25;
+constexpr int kQuitOption = 6;
+constexpr int kAnswerShownMs = 500;
+
+struct MenuOption {
+  std::string_view name;
+  std::string_view help;
+};
+
+// The option number is the listing's ViewMode; the last option is Quit.
+constexpr std::array<MenuOption, kQuitOption> kMenuOptions{{
+    {"AreaCodes", "Numerical List of All Assigned Areacodes"},
+    {"US/AreaCode", "US Areacodes Sorted Numerically"},
+    {"Non-US/A-Cd", "Display All Non-US Areacodes in North America"},
+    {"CountryCode", "Display All Foreign Country Dialing Codes"},
+    {"DataBase", "Display Entire DataBase. You May Scan for ANYTHING!"},
+    {"Quit", "Exit The Program"},
+}};
+
+void DrawMenuBackground(ProgramState& state) {
+  for (int row = kFirstClearedRow; row <= kLastClearedRow; ++row) {
+    state.console.MoveTo(1, row);
+    state.console.ClearToEndOfLine();
+  }
+  WriteAt(state, "Pick an Option-- or Quit", 27, 12);
+  WriteAt(state, "(Move Slidebar or Enter First Letter of Option Text)", 14, 13);
+}
+
+void FillOptions(ProgramState& state) {
+  for (int i = 0; i < kQuitOption; ++i) {
+    state.Options[i].Name = kMenuOptions[i].name;
+    state.Options[i].Help = kMenuOptions[i].help;
+  }
+}
+}  // namespace
+
+void RunMainMenu(ProgramState& state) {
+  if (state.MonoMode) {
+    SetColourScheme(state, 15, 0, 0, 15, kMenuRow);
+  } else {
+    SetColourScheme(state, 15, 9, 1, 15, kMenuRow);
+  }
+  int last = 1;
+  int choice = 0;
+  do {
+    DrawMenuBackground(state);
+    FillOptions(state);
+    choice = SelectOption(state, last, kQuitOption);
+    last = choice;  // a function key (0) brings the next pass up on Quit
+    if (choice >= AllAreaCodes && choice <= WholeDatabase) RunListView(state, static_cast<ViewMode>(choice));
+  } while (choice < kQuitOption);
+
+  state.console.MoveTo(1, kQuestionRow);
+  state.console.ClearToEndOfLine();
+  state.console.WriteText("Are You Sure You Want To Quit? (Y/N)");
+  ConfirmQuit(state);
+}
+
+void ConfirmQuit(ProgramState& state) {
+  state.QuitConfirmed = false;
+  // Each code counts alone: an extended key's 0 is refused, then its scan code is tested too.
+  int key = 0;
+  for (;;) {
+    key = state.console.NextKey();
+    if (key == 'N' || key == 'Y' || key == 'n' || key == 'y') break;
+    ErrorBeep(state);
+  }
+  state.QuitConfirmed = key == 'Y' || key == 'y';
+  state.console.WriteText(state.QuitConfirmed ? " Yes" : " No ");
+  state.console.PauseMs(kAnswerShownMs);
+}
+
+void ErrorBeep(ProgramState& state) {
+  state.console.StartTone(1300);
+  state.console.PauseMs(35);
+  state.console.StartTone(830);
+  state.console.PauseMs(22);
+  state.console.StopTone();
+}
+
+}  // namespace kestrun

@@ -1,0 +1,105 @@
+// The cost of building a listing over a full table, with and without a search, as a ratio to
+// plain passes over the same table measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "console/scripted_backend.h"
+#include "data/listing.h"
+
+namespace kestrun {
+namespace {
+
+ScriptedBackend backend;
+
+// 760 records of every Kind, with states and descriptions of realistic length.
+std::unique_ptr<ProgramState> FullTable() {
+  auto state = std::make_unique<ProgramState>(backend);
+  const char* kinds[] = {"1", "1", "1", "2", "3"};
+  const char* places[] = {"Austin, Round Rock, Georgetown", "Toronto", "United Kingdom (UK)", "Dallas-Fort Worth"};
+  for (int i = 0; i < kMaxRecords; ++i) {
+    AreaRecord& record = state->RecordTable[i];
+    record.Code.Assign(std::to_string(200 + i));
+    record.Kind.Assign(kinds[i % 5]);
+    record.State.Assign(StateAbbreviations[i % StateAbbreviations.size()]);
+    record.Description.Assign(places[i % 4]);
+  }
+  state->RecordCount = kMaxRecords;
+  return state;
+}
+
+// Baseline: one pass that only tests each record's Kind.
+void KindPass(benchmark::State& run) {
+  auto state = FullTable();
+  for (auto _ : run) {
+    int passing = 0;
+    for (int i = 0; i < state->RecordCount; ++i) passing += state->RecordTable[i].Kind.View() < "9";
+    benchmark::DoNotOptimize(passing);
+  }
+}
+BENCHMARK(KindPass);
+
+// Baseline: a copy of the whole table into the listing.
+void CopyTable(benchmark::State& run) {
+  auto state = FullTable();
+  for (auto _ : run) {
+    state->ResultList = state->RecordTable;
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(CopyTable);
+
+void BuildWithSearch(benchmark::State& run, ViewMode mode, std::string_view search) {
+  auto state = FullTable();
+  for (auto _ : run) {
+    state->SearchText.Assign(search);
+    state->SearchLength = static_cast<int>(search.size());
+    BuildListing(*state, mode);
+    benchmark::DoNotOptimize(state->ResultCount);
+    benchmark::ClobberMemory();
+  }
+  run.counters["listed"] = state->ResultCount;
+}
+BENCHMARK_CAPTURE(BuildWithSearch, NoSearch, WholeDatabase, "");
+BENCHMARK_CAPTURE(BuildWithSearch, StateTX, WholeDatabase, "TX");
+BENCHMARK_CAPTURE(BuildWithSearch, TwoCharUK, WholeDatabase, "UK");
+BENCHMARK_CAPTURE(BuildWithSearch, TextAUSTIN, WholeDatabase, "AUSTIN");
+BENCHMARK_CAPTURE(BuildWithSearch, UsNoSearch, UsAreaCodes, "");
+
+// Prints the console report and keeps each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+}  // namespace kestrun
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  kestrun::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto& times = reporter.times;
+  std::printf("\nRatios to the baselines of this run (CPU time per build):\n");
+  for (const auto& [name, time] : times) {
+    if (name.rfind("BuildWithSearch", 0) != 0) continue;
+    std::printf("  %-28s", name.c_str());
+    for (const char* baseline : {"KindPass", "CopyTable"}) {
+      const auto found = times.find(baseline);
+      if (found != times.end() && found->second > 0) std::printf("  %6.2fx %s", time / found->second, baseline);
+    }
+    std::printf("\n");
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Bytes collected in place for one write to the terminal: nothing is allocated, and what does not
+// fit is dropped and noted.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace kestrun {
+
+// Writes into storage it does not own, so that code filling a frame needs no size in its type.
+class ByteWriter {
+ public:
+  ByteWriter(char* data, std::size_t capacity) : data_(data), capacity_(capacity) {}
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+
+  void Put(char byte) {
+    if (length_ < capacity_) {
+      data_[length_++] = byte;
+    } else {
+      overflowed_ = true;
+    }
+  }
+  void Put(std::string_view bytes) {
+    for (char byte : bytes) Put(byte);
+  }
+  // A non-negative number in decimal.
+  void PutNumber(int value) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0 && count < 12);
+    while (count > 0) Put(digits[--count]);
+  }
+
+  void Clear() {
+    length_ = 0;
+    overflowed_ = false;
+  }
+  std::string_view View() const { return std::string_view(data_, length_); }
+  std::size_t Length() const { return length_; }
+  bool Overflowed() const { return overflowed_; }
+
+ private:
+  char* data_;
+  std::size_t capacity_;
+  std::size_t length_ = 0;
+  bool overflowed_ = false;
+};
+
+template <std::size_t N>
+struct ByteStorage {
+  std::array<char, N> storage{};
+};
+
+// The storage is a base listed first, so that it exists before the writer is given it.
+template <std::size_t N>
+class ByteBuffer : private ByteStorage<N>, public ByteWriter {
+ public:
+  ByteBuffer() : ByteWriter(this->storage.data(), N) {}
+};
+
+}  // namespace kestrun

@@ -1,0 +1,92 @@
+#include "data/data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+
+#include "console/program_exit.h"
+#include "data/file_error_codes.h"
+#include "data/missing_file_box.h"
+#include "data/record_parser.h"
+#include "data/search_path.h"
+
+namespace kestrun {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+void SetPaths(ProgramState& state, std::string_view path, bool fits) {
+  state.DataPath.Assign(path);  // the box shows the first 38 characters
+  if (fits) {
+    state.DataFilePath.Assign(path);
+  } else {
+    state.DataFilePath.Clear();  // opens nothing: the box shows
+  }
+}
+
+}  // namespace
+
+void LocateDataFile(ProgramState& state, std::optional<std::string_view> pathArgument) {
+  state.DataPath.Clear();
+  for (std::size_t i = 0; i < decltype(state.DataPath)::Capacity; ++i) state.DataPath.Append(' ');
+  state.DataFilePath.Clear();
+
+  SystemPath name;
+  if (FindDataFile(state.PathVariable, name)) {
+    SetPaths(state, name.View(), true);
+  } else {
+    state.console.WriteText("KESTRUN.DAT not found\r\n");
+  }
+  // The argument is taken after the search, so the not-found line can show even when the
+  // argument names a usable file.
+  if (pathArgument) SetPaths(state, *pathArgument, name.Assign(*pathArgument));
+}
+
+void OpenDataFile(ProgramState& state) {
+  SystemPath path;
+  int fd = -1;
+  if (!state.DataFilePath.Empty() && path.Assign(state.DataFilePath)) {
+    // Non-blocking, so a FIFO without a writer cannot hang the open; cleared again for reading.
+    fd = open(path.CString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd >= 0) {
+    struct stat info {};
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) ShowMissingFileBox(state);
+  state.DataFile = fd;
+}
+
+void LoadRecords(ProgramState& state) {
+  RecordParser parser(state.RecordTable, state.RecordCount);
+  std::array<char, kReadChunk> chunk;
+  for (;;) {
+    const ssize_t got = read(state.DataFile, chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = FileErrorCode(errno);
+      if (state.DataFile >= 0) close(state.DataFile);
+      state.DataFile = -1;
+      throw FatalError{code};
+    }
+    if (got == 0) {
+      parser.Finish();
+      break;
+    }
+    if (!parser.Feed(chunk.data(), static_cast<std::size_t>(got))) break;
+  }
+  close(state.DataFile);
+  state.DataFile = -1;
+}
+
+}  // namespace kestrun

@@ -1,0 +1,54 @@
+#include "data/missing_file_box.h"
+
+#include "app/clear_main_screen.h"
+#include "console/program_exit.h"
+
+namespace kestrun {
+
+namespace {
+
+constexpr int kMissingFileStatus = 2;
+constexpr int kBoxRows = 7;
+constexpr int kInnerWidth = 34;
+
+void WriteRepeated(Console& console, std::uint8_t code, int count) {
+  for (int i = 0; i < count; ++i) console.WriteChar(code);
+}
+
+// One row of the frame: `left`, the inner width of `fill`, `right`.
+void FrameRow(Console& console, int row, std::uint8_t left, std::uint8_t fill, std::uint8_t right) {
+  console.MoveTo(1, row);
+  console.WriteChar(left);
+  WriteRepeated(console, fill, kInnerWidth);
+  console.WriteChar(right);
+}
+
+}  // namespace
+
+void ShowMissingFileBox(ProgramState& state) {
+  Console& console = state.console;
+  ClearMainScreen(state);
+  // The window is 37 columns wide and the frame 36, and the box is not cleared first: its last
+  // column keeps the colour of the cleared screen.
+  console.SetWindow(22, 9, 58, 15);
+  console.SetBackColour(4);
+  console.SetTextColour(15);
+  for (int row = 1; row <= kBoxRows; ++row) FrameRow(console, row, 179, ' ', 179);
+  FrameRow(console, 1, 213, 205, 184);
+  FrameRow(console, kBoxRows, 212, 205, 190);
+  console.MoveTo(6, 3);
+  console.WriteText("UNABLE TO LOCATE DATA FILE");
+  console.MoveTo(6, 4);
+  console.WriteText("\"");
+  console.WriteText(state.DataPath);
+  console.WriteText("\"");
+  console.MoveTo(5, 5);
+  console.WriteText("FIX YOUR PATH STATEMENT");
+  console.SetWindow(1, 1, 80, 25);
+  console.MoveTo(1, 24);
+  console.SetCursorVisible(true);
+  console.Present();
+  throw ProgramExit{kMissingFileStatus};
+}
+
+}  // namespace kestrun

@@ -1,0 +1,82 @@
+// Nothing is allocated after start-up: a scripted run of a few hundred keys through the menu,
+// every listing, paging and searches, counted by a replaced global operator new.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/main_menu.h"
+#include "app/program.h"
+#include "console/scripted_backend.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free on purpose; the compiler only sees new beside free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace kestrun {
+namespace {
+
+TEST(NoAllocationTest, AScriptedRunAfterStartUpAllocatesNothing) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kestrun-alloc-" + std::to_string(getpid()) + ".dat");
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int code = 200; code < 960; ++code)
+      out << code << (code % 4 == 0 ? "3YY" : code % 3 == 0 ? "2ON" : "1TX") << "Place number " << code << "\r\n";
+  }
+  ScriptedBackend backend;
+  auto state = std::make_unique<ProgramState>(backend);
+  const std::string path = file.string();
+  const char* arguments[] = {path.c_str()};
+  StartUp(*state, ParseCommandLine(1, arguments));
+  ASSERT_EQ(state->RecordCount, 760);
+
+  int keys = 0;
+  auto queue = [&](std::initializer_list<int> codes) {
+    backend.QueueKeys(codes);
+    keys += static_cast<int>(codes.size());
+  };
+  for (int listing = 1; listing <= 5; ++listing) {
+    queue({0, 71});                                         // Home: back to the first option
+    for (int step = 1; step < listing; ++step) queue({0, 77});  // Right to the listing
+    queue({13});
+    for (int page = 0; page < 12; ++page) queue({0, 81, 0, 80, 0, 72, 0, 73, 0, 79, 0, 71});
+    queue({0, 59, 't', 'x', 13});          // a state search
+    queue({0, 81, 0, 59, '5', '1', 13});   // a text search
+    queue({0, 59, 13, 0, 81, 27});         // an empty search, then back to the menu
+  }
+  queue({'x', 0, 68, 27, 0, 72, 'n', 27, 'y'});
+  ASSERT_GT(keys, 300);
+
+  counting = true;
+  while (!state->QuitConfirmed) RunMainMenu(*state);
+  counting = false;
+  std::filesystem::remove(file);
+
+  EXPECT_EQ(backend.KeysLeft(), 0u);
+  EXPECT_EQ(allocations.load(), 0);
+}
+
+}  // namespace
+}  // namespace kestrun

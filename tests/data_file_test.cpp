@@ -1,0 +1,419 @@
+// Finding, opening and loading the data file, and the box shown when it cannot be opened.
+#include "data/data_file.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/program_exit.h"
+#include "console/scripted_backend.h"
+#include "data/file_error_codes.h"
+#include "data/search_path.h"
+
+namespace kestrun {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kestrun-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+struct Fields {
+  std::string code, kind, state, description;
+  friend bool operator==(const Fields&, const Fields&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Fields& f) {
+    return out << '[' << f.code << '|' << f.kind << '|' << f.state << '|' << f.description << ']';
+  }
+};
+
+class DataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startDirectory = fs::current_path(); }
+  void TearDown() override { fs::current_path(startDirectory); }
+
+  // Loads `bytes` as the data file and returns the records held.
+  std::vector<Fields> Load(const std::string& bytes) {
+    const std::string path = dir / "KESTRUN.DAT";
+    WriteFile(path, bytes);
+    return LoadFrom(path);
+  }
+  std::vector<Fields> LoadFrom(const std::string& path) {
+    state->DataFilePath.Assign(path);
+    OpenDataFile(*state);
+    LoadRecords(*state);
+    return Records();
+  }
+  std::vector<Fields> Records() const {
+    std::vector<Fields> records;
+    for (int i = 0; i < state->RecordCount; ++i) {
+      const AreaRecord& r = state->RecordTable[i];
+      records.push_back({std::string(r.Code.View()), std::string(r.Kind.View()), std::string(r.State.View()),
+                         std::string(r.Description.View())});
+    }
+    return records;
+  }
+  std::string Lines(int count) const {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += std::to_string(100000 + i).substr(1) + "\r\n";
+    return text;
+  }
+
+  TempDir dir;
+  fs::path startDirectory;
+  ScriptedBackend backend;
+  std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>(backend);
+};
+
+TEST_F(DataFileTest, LinesSplitIntoFixedWidthFields) {
+  const std::string description32 = "Austin, Round Rock, Georgetown..";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Fields> expected;
+  } cases[] = {
+      {"CR LF, last line without an end", "512 1TXAustin\r\n416 2ONToronto",
+       {{"512", " ", "1T", "XAustin"}, {"416", " ", "2O", "NToronto"}}},
+      {"fields by position", "5121TXAustin\r\n", {{"512", "1", "TX", "Austin"}}},
+      {"short lines fill the fields they reach", "212\r\n21\r\n2121\r\n21212\r\n",
+       {{"212", "", "", ""}, {"21", "", "", ""}, {"212", "1", "", ""}, {"212", "1", "2", ""}}},
+      {"long line cut at 38", "5121TX" + description32 + "IGNORED\r\n4162ONToronto\r\n",
+       {{"512", "1", "TX", description32}, {"416", "2", "ON", "Toronto"}}},
+      {"empty lines count", "\r\n\r\n5121TX\r", {{"", "", "", ""}, {"", "", "", ""}, {"512", "1", "TX", ""}}},
+      {"a lone CR", "\r", {{"", "", "", ""}}},
+      {"LF only", "5121TX\n4162ON\n", {{"512", "1", "TX", ""}, {"416", "2", "ON", ""}}},
+      {"CR only", "5121TX\r4162ON", {{"512", "1", "TX", ""}, {"416", "2", "ON", ""}}},
+      {"CR LF LF is two line ends", "512\r\n\n416", {{"512", "", "", ""}, {"", "", "", ""}, {"416", "", "", ""}}},
+      {"LF CR is two line ends", "512\n\r416", {{"512", "", "", ""}, {"", "", "", ""}, {"416", "", "", ""}}},
+      {"blanks kept as read", "33 3YY  France  \r\n", {{"33 ", "3", "YY", "  France  "}}},
+      {"0x1A inside a line ends it and the data", "5121TX\r\n416\x1A" "2ONToronto\r\n7131TX\r\n",
+       {{"512", "1", "TX", ""}, {"416", "", "", ""}}},
+      {"0x1A at a line start makes no record", "5121TX\r\n\x1A" "4162ON\r\n", {{"512", "1", "TX", ""}}},
+      {"0x1A past the 38th character", std::string(50, 'x') + "\x1A\r\n4162ON\r\n",
+       {{"xxx", "x", "xx", std::string(32, 'x')}}},
+      {"0x1A right after a CR", "512\r\x1A\n416", {{"512", "", "", ""}}},
+      {"empty file", "", {}},
+      {"0x1A first", "\x1A" "5121TX\r\n", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.bytes), c.expected) << c.name;
+}
+
+TEST_F(DataFileTest, KeepsTheFirst760RecordsOfAnyNumber) {
+  for (int lines : {759, 760, 761, 800, 100000}) {
+    const std::vector<Fields> records = Load(Lines(lines));
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(std::min(lines, kMaxRecords))) << lines;
+    EXPECT_EQ(records.front(), (Fields{"000", "0", "1", ""})) << lines;
+    EXPECT_EQ(records.back().code + records.back().kind + records.back().state,
+              std::to_string(100000 + static_cast<int>(records.size())).substr(1))
+        << lines;
+  }
+}
+
+TEST_F(DataFileTest, StopsReadingOnceTheTableIsFull) {
+  // The pipe stays open and empty after the 760th line: reading on would fail with EAGAIN.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string text = Lines(kMaxRecords);
+  ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+  state->DataFile = fds[0];
+  LoadRecords(*state);
+  EXPECT_EQ(state->RecordCount, kMaxRecords);
+  EXPECT_EQ(state->DataFile, -1);
+  EXPECT_EQ(fcntl(fds[0], F_GETFD), -1) << "the file is closed";
+  close(fds[1]);
+}
+
+long PeakResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(DataFileTest, AVeryLongLineLoadsInBoundedMemory) {
+  const std::string path = dir / "KESTRUN.DAT";
+  constexpr off_t kSize = 256L << 20;
+  WriteFile(path, "5121TXAustin");
+  const std::string tail = "\r\n4162ONToronto\r\n";
+  {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kSize), 0);  // a hole of zero bytes, still one line
+    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), kSize), static_cast<ssize_t>(tail.size()));
+    close(fd);
+  }
+  const long before = PeakResidentKilobytes();
+  const std::vector<Fields> records = LoadFrom(path);
+  EXPECT_LT(PeakResidentKilobytes() - before, 16 * 1024) << "kilobytes of growth";
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], (Fields{"512", "1", "TX", "Austin" + std::string(26, '\0')}));
+  EXPECT_EQ(records[1], (Fields{"416", "2", "ON", "Toronto"}));
+}
+
+TEST_F(DataFileTest, FifoWithoutWriterOpensAndLoadsNothing) {
+  const std::string path = dir / "KESTRUN.DAT";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(LoadFrom(path), std::vector<Fields>{});
+}
+
+TEST_F(DataFileTest, ReadErrorsAreFatalWithTheirFileErrorCode) {
+  const int directory = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  const int closed = dup(directory);
+  close(closed);
+  struct Case {
+    const char* name;
+    int fd;  // -1: open /proc/self/mem, which opens and then fails to read at offset 0
+    int code;
+  } cases[] = {
+      {"memory file", -1, kOtherReadError},
+      {"directory", directory, kOtherReadError},
+      {"closed descriptor", closed, 6},
+  };
+  for (const Case& c : cases) {
+    if (c.fd < 0) {
+      state->DataFilePath.Assign("/proc/self/mem");
+      OpenDataFile(*state);
+    } else {
+      state->DataFile = c.fd;
+    }
+    try {
+      LoadRecords(*state);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.code, c.code) << c.name;
+    }
+    EXPECT_EQ(state->DataFile, -1) << c.name;
+  }
+}
+
+TEST(FileErrorCodeTest, MapsErrnoToTheExitCodes) {
+  struct Case {
+    int errnoValue, code;
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4},   {EACCES, 5},
+               {EPERM, 5},  {EBADF, 6},   {EIO, 100}, {EISDIR, 100}, {EAGAIN, 100}};
+  for (const Case& c : cases) EXPECT_EQ(FileErrorCode(c.errnoValue), c.code) << c.errnoValue;
+}
+
+// --- Locating --------------------------------------------------------------------------------
+
+class LocateTest : public DataFileTest {
+ protected:
+  // An empty working directory, so the bare name misses unless a test puts the file there.
+  void SetUp() override {
+    DataFileTest::SetUp();
+    fs::create_directory(dir / "work");
+    fs::current_path(dir / "work");
+  }
+  void Locate(const std::string& pathVariable, std::optional<std::string_view> argument = std::nullopt) {
+    pathValue = pathVariable;
+    state->PathVariable = pathValue;
+    LocateDataFile(*state, argument);
+  }
+  std::string Row1() const { return RowText(state->console.GetScreen(), 1, 1, 25); }
+
+  std::string pathValue;
+};
+
+TEST_F(LocateTest, SearchOrderAndTheNameTried) {
+  WriteFile(dir / "a/KESTRUN.DAT", "");
+  WriteFile(dir / "b/KESTRUN.DAT", "");
+  fs::create_directories(dir / "d/KESTRUN.DAT");  // a directory is no hit
+  const std::string a = dir / "a", b = dir / "b", d = dir / "d", none = dir / "none";
+  struct Case {
+    std::string pathVariable, found;
+  } cases[] = {
+      {a + ":" + b, a + "/KESTRUN.DAT"},
+      {none + ":" + b, b + "/KESTRUN.DAT"},
+      {b + "/:" + a, b + "/KESTRUN.DAT"},  // no second '/'
+      {d + ":" + b, b + "/KESTRUN.DAT"},
+      {"::" + a, a + "/KESTRUN.DAT"},
+      {none + "::" + none + ":" + a + ":", a + "/KESTRUN.DAT"},
+  };
+  for (const Case& c : cases) {
+    Locate(c.pathVariable);
+    EXPECT_EQ(state->DataFilePath.View(), c.found) << c.pathVariable;
+    EXPECT_EQ(state->DataPath.View(), c.found.substr(0, 38)) << c.pathVariable;
+  }
+  EXPECT_EQ(Row1(), std::string(25, ' ')) << "no not-found line";
+
+  WriteFile(dir / "work/KESTRUN.DAT", "");
+  Locate(a);
+  EXPECT_EQ(state->DataFilePath.View(), "KESTRUN.DAT") << "the current directory comes first";
+  EXPECT_EQ(state->DataPath.View(), "KESTRUN.DAT");
+}
+
+TEST(DataFileNameTest, EachEntryAsItStandsWithOneSlash) {
+  struct Case {
+    std::string_view entry, name;
+  } cases[] = {
+      {"", "/KESTRUN.DAT"},           {"/", "/KESTRUN.DAT"},
+      {"/usr/bin", "/usr/bin/KESTRUN.DAT"}, {"/usr/bin/", "/usr/bin/KESTRUN.DAT"},
+      {" my dir ", " my dir /KESTRUN.DAT"}, {".", "./KESTRUN.DAT"},
+  };
+  SystemPath name;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(DataFileNameInEntry(c.entry, name)) << c.entry;
+    EXPECT_EQ(name.View(), c.name);
+    EXPECT_EQ(std::string_view(name.CString()), c.name) << "NUL-terminated";
+  }
+  EXPECT_FALSE(DataFileNameInEntry(std::string(kMaxPath, 'x'), name)) << "too long to try";
+}
+
+TEST_F(LocateTest, NotFoundWritesALineAndTheArgumentStillWins) {
+  state->console.MoveTo(3, 1);
+  Locate(dir / "none");
+  EXPECT_EQ(Row1(), "  KESTRUN.DAT not found  ");
+  EXPECT_EQ(state->console.CursorColumn(), 1);
+  EXPECT_EQ(state->console.CursorRow(), 2);
+  EXPECT_EQ(state->DataPath.View(), std::string(38, ' '));
+  EXPECT_TRUE(state->DataFilePath.Empty());
+
+  const std::string argument = dir / "elsewhere/KESTRUN.DAT";
+  WriteFile(argument, "5121TX\r\n");
+  Locate(dir / "none", argument);
+  EXPECT_EQ(state->DataFilePath.View(), argument);
+  EXPECT_EQ(state->DataPath.View(), argument.substr(0, 38));
+  EXPECT_EQ(LoadFrom(std::string(state->DataFilePath.View())).size(), 1u);
+
+  WriteFile(dir / "work/KESTRUN.DAT", "");
+  Locate("", std::string_view("other.dat"));
+  EXPECT_EQ(state->DataFilePath.View(), "other.dat") << "the argument wins over a hit";
+}
+
+TEST_F(LocateTest, OpensTheFullPathEvenWhenLongerThan38Characters) {
+  const std::string deep = dir / "a-directory-name-well-past-the-box-width/and-deeper";
+  WriteFile(deep + "/KESTRUN.DAT", "5121TXAustin\r\n4162ONToronto\r\n");
+  Locate(dir / "none:" + deep);
+  ASSERT_GT(state->DataFilePath.Length(), 38u);
+  EXPECT_EQ(state->DataFilePath.View(), deep + "/KESTRUN.DAT");
+  EXPECT_EQ(state->DataPath.View(), state->DataFilePath.View().substr(0, 38));
+  OpenDataFile(*state);
+  LoadRecords(*state);
+  EXPECT_EQ(state->RecordCount, 2);
+}
+
+// --- The missing-file box --------------------------------------------------------------------
+
+class MissingFileBoxTest : public DataFileTest {
+ protected:
+  // Runs the open of `argument`, which must fail, and returns the exit status it ends with.
+  int OpenFails(std::string_view argument) {
+    state->PathVariable = "";
+    LocateDataFile(*state, argument);
+    try {
+      OpenDataFile(*state);
+    } catch (const ProgramExit& exit) {
+      return exit.status;
+    }
+    ADD_FAILURE() << "opened " << argument;
+    return -1;
+  }
+  const Screen& Shown() const { return backend.Presented(); }
+};
+
+// One row of the box between its sides: `inside` padded to the frame's inner width of 34, then
+// the window's 37th column.
+std::string Framed(const std::string& inside) { return "│" + inside + std::string(34 - inside.size(), ' ') + "│ "; }
+
+TEST_F(MissingFileBoxTest, BoxShowsTheFirst38CharactersOfThePathInBothSchemes) {
+  std::string bar;
+  for (int i = 0; i < 34; ++i) bar += "═";
+  const std::string top = "╒" + bar + "╕ ", side = Framed(""), bottom = "╘" + bar + "╛ ";
+  const std::string unable = Framed("    UNABLE TO LOCATE DATA FILE");
+  struct Case {
+    bool mono;
+    std::string argument;
+    std::string row4, row5;  // screen columns 22 to 58
+    char row4LastBack;       // the path may run over the window's 37th column
+  } cases[] = {
+      {false, "nowhere/KESTRUN.DAT", Framed("    \"nowhere/KESTRUN.DAT\""), Framed("   FIX YOUR PATH STATEMENT"), '1'},
+      // 38 characters run past the window's edge and on into row 5, over both frame sides.
+      {false, "abcdefghijklmnopqrstuvwxyz0123456789AB-cut", "│    \"abcdefghijklmnopqrstuvwxyz01234",
+       "5678FIX YOUR PATH STATEMENT        │ ", '4'},
+      {true, "nowhere/KESTRUN.DAT", Framed("    \"nowhere/KESTRUN.DAT\""), Framed("   FIX YOUR PATH STATEMENT"), '0'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument + (c.mono ? " mono" : " colour"));
+    state = std::make_unique<ProgramState>(backend);
+    state->MonoMode = c.mono;
+    ASSERT_EQ(OpenFails(c.argument), 2);
+    const char screenBack = c.mono ? '0' : '1';
+    const std::string expected[7] = {top, side, unable, c.row4, c.row5, side, bottom};
+    for (int row = 1; row <= kScreenRows; ++row) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      EXPECT_EQ(RowForeground(Shown(), row), std::string(80, 'F'));
+      if (row < 9 || row > 15) {
+        EXPECT_EQ(RowText(Shown(), row), std::string(80, ' '));
+        EXPECT_EQ(RowBackground(Shown(), row), std::string(80, screenBack));
+        continue;
+      }
+      EXPECT_EQ(RowText(Shown(), row, 22, 58), expected[row - 9]);
+      EXPECT_EQ(RowText(Shown(), row, 1, 21), std::string(21, ' '));
+      EXPECT_EQ(RowText(Shown(), row, 59, 80), std::string(22, ' '));
+      const char lastBack = row == 12 ? c.row4LastBack : screenBack;
+      EXPECT_EQ(RowBackground(Shown(), row),
+                std::string(21, screenBack) + std::string(36, '4') + lastBack + std::string(22, screenBack));
+    }
+    EXPECT_EQ(Shown().cursorColumn, 1);
+    EXPECT_EQ(Shown().cursorRow, 24);
+    EXPECT_TRUE(Shown().cursorVisible);
+  }
+}
+
+TEST_F(MissingFileBoxTest, NothingFoundQuotes38Blanks) {
+  fs::current_path(dir.Path());
+  state->PathVariable = "";
+  LocateDataFile(*state, std::nullopt);
+  EXPECT_THROW(OpenDataFile(*state), ProgramExit);
+  EXPECT_EQ(RowText(Shown(), 12, 22, 58), "│    \"" + std::string(31, ' '));
+  EXPECT_EQ(RowText(Shown(), 13, 22, 58), "    FIX YOUR PATH STATEMENT        │ ");
+}
+
+TEST_F(MissingFileBoxTest, EveryUnopenablePathEndsWithStatus2) {
+  fs::create_directories(dir / "KESTRUN.DAT");
+  const std::string cases[] = {dir / "missing", dir / "KESTRUN.DAT", dir / "missing/KESTRUN.DAT",
+                               std::string(kMaxPath + 1, 'x'), ""};
+  for (const std::string& path : cases) {
+    state = std::make_unique<ProgramState>(backend);
+    EXPECT_EQ(OpenFails(path), 2) << path.substr(0, 60);
+    EXPECT_EQ(state->DataFile, -1);
+  }
+}
+
+}  // namespace
+}  // namespace kestrun

@@ -1,0 +1,73 @@
+// Records split across reads: a line end, a field or the 0x1A mark may fall at a read's edge.
+#include "data/record_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrun {
+namespace {
+
+// The Code + Kind + State + Description of every record after feeding `pieces` in turn.
+std::vector<std::string> Parse(const std::vector<std::string>& pieces) {
+  auto table = std::make_unique<std::array<AreaRecord, kMaxRecords>>();
+  int count = 0;
+  RecordParser parser(*table, count);
+  bool more = true;
+  for (const std::string& piece : pieces)
+    if (more) more = parser.Feed(piece.data(), piece.size());
+  parser.Finish();
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) {
+    const AreaRecord& r = (*table)[i];
+    records.push_back(std::string(r.Code.View()) + "|" + std::string(r.Kind.View()) + "|" +
+                      std::string(r.State.View()) + "|" + std::string(r.Description.View()));
+  }
+  return records;
+}
+
+TEST(RecordParserTest, ReadEdgesChangeNothing) {
+  const std::string long38 = "5121TX" + std::string(32, 'd');
+  struct Case {
+    std::vector<std::string> pieces;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"512\r", "\n416"}, {"512|||", "416|||"}},
+      {{"512\r", "", "\n", "\n416"}, {"512|||", "|||", "416|||"}},
+      {{"51", "21T", "XAus", "tin"}, {"512|1|TX|Austin"}},
+      {{long38, "more", "\r\n4162ON"}, {"512|1|TX|" + std::string(32, 'd'), "416|2|ON|"}},
+      {{long38 + "more", "\x1A", "4162ON"}, {"512|1|TX|" + std::string(32, 'd')}},
+      {{"512\r", "\x1A"}, {"512|||"}},
+      {{"512", "\x1A\r\n416"}, {"512|||"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Parse(c.pieces), c.expected) << c.pieces.size() << " pieces starting " << c.pieces[0];
+    std::string whole;
+    for (const std::string& piece : c.pieces) whole += piece;
+    std::vector<std::string> bytes;
+    for (char ch : whole) bytes.emplace_back(1, ch);
+    EXPECT_EQ(Parse(bytes), c.expected) << "byte by byte: " << whole;
+  }
+}
+
+TEST(RecordParserTest, FeedReportsTheEndOfTheData) {
+  auto table = std::make_unique<std::array<AreaRecord, kMaxRecords>>();
+  int count = 0;
+  RecordParser parser(*table, count);
+  EXPECT_TRUE(parser.Feed("512\r\n", 5));
+  EXPECT_FALSE(parser.Feed("416\x1A" "713\r\n", 9));
+  EXPECT_FALSE(parser.Feed("999\r\n", 5));
+  parser.Finish();
+  EXPECT_EQ(count, 2);
+
+  std::string full;
+  for (int i = 0; i < kMaxRecords; ++i) full += "1\n";
+  RecordParser filling(*table, count);
+  EXPECT_FALSE(filling.Feed(full.data(), full.size())) << "a full table needs no more bytes";
+  EXPECT_EQ(count, kMaxRecords);
+}
+
+}  // namespace
+}  // namespace kestrun

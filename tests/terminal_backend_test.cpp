@@ -1,0 +1,327 @@
+// The terminal backend on a real pseudo-terminal: raw mode and its exact undoing, keys, hang-up,
+// termination signals, resizing, bells and the locale's glyphs.
+#include "console/terminal_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/program_exit.h"
+#include "tests/pty_session.h"
+
+namespace kestrun {
+namespace {
+
+using testing::ChildEnd;
+using testing::PtySession;
+using namespace std::chrono_literals;
+
+void Put(Screen& screen, std::string_view text, int column, int row) {
+  for (char ch : text) screen.At(column++, row).code = static_cast<std::uint8_t>(ch);
+}
+
+Screen ScreenWith(std::string_view text, int column = 1, int row = 1) {
+  Screen screen;
+  Put(screen, text, column, row);
+  screen.cursorColumn = 3;
+  screen.cursorRow = 7;
+  return screen;
+}
+
+// In the child: reports every key code until 'x', then closes with `finalScreen`.
+int ReportKeysUntilX(TerminalBackend& terminal, const Screen& finalScreen) {
+  for (;;) {
+    const int code = terminal.ReadKeyCode();
+    PtySession::Report(code);
+    if (code == 'x') break;
+  }
+  terminal.Close(finalScreen);
+  return 0;
+}
+
+void ExpectSameModes(const termios& a, const termios& b) {
+  EXPECT_EQ(a.c_iflag, b.c_iflag);
+  EXPECT_EQ(a.c_oflag, b.c_oflag);
+  EXPECT_EQ(a.c_cflag, b.c_cflag);
+  EXPECT_EQ(a.c_lflag, b.c_lflag);
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(a.c_cc), NCCS),
+            std::string_view(reinterpret_cast<const char*>(b.c_cc), NCCS));
+  EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
+  EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
+}
+
+int Count(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(TerminalBackendTest, RawWhileOpenAndTheOriginalModesComeBackExactly) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Present(ScreenWith("READY"));
+    const Screen last = ScreenWith("DONE!");
+    ReportKeysUntilX(terminal, last);
+    terminal.Close(last);  // a second Close does nothing
+    return 0;
+  });
+  const termios before = session.Modes();
+  ASSERT_TRUE(session.WaitFor("READY"));
+  const termios raw = session.Modes();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  // Ctrl-C, Ctrl-S and Enter arrive as their codes: no signal, no flow control, no CR to LF.
+  session.Send("\x03\x13\rx");
+  const ChildEnd end = session.Wait();
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(session.Reports(), (std::vector<int>{3, 19, 13, 'x'}));
+  ExpectSameModes(session.Modes(), before);
+  const std::string& output = session.Output();
+  EXPECT_EQ(Count(output, "\x1b[?7l"), 1);
+  EXPECT_EQ(Count(output, "\x1b[?7h"), 1) << "the terminal is handed back once";
+  const std::string_view handBack = "\x1b[0m\x1b[7;3H\x1b[?25h\x1b[?7h";
+  ASSERT_GE(output.size(), handBack.size());
+  EXPECT_EQ(output.substr(output.size() - handBack.size()), handBack)
+      << "default colours and the cursor shown at the screen's cursor, last";
+  EXPECT_LT(output.find("DONE!"), output.size() - handBack.size()) << "after the final screen";
+}
+
+TEST(TerminalBackendTest, BreakCheckingOnMakesCtrlCASignalAgain) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.SetBreakChecking(true);
+    terminal.Present(ScreenWith("ARMED"));
+    terminal.ReadKeyCode();
+    return 0;
+  });
+  ASSERT_TRUE(session.WaitFor("ARMED"));
+  EXPECT_NE(session.Modes().c_lflag & ISIG, 0u);
+  EXPECT_EQ(session.Modes().c_lflag & ICANON, 0u);
+  session.Send("\x03");
+  const ChildEnd end = session.Wait();
+  EXPECT_FALSE(end.exited);
+  EXPECT_EQ(end.signal, SIGINT);
+}
+
+TEST(TerminalBackendTest, HangUpEndsTheKeyWaitWithStatus129) {
+  PtySession session([] {
+    signal(SIGHUP, SIG_IGN);  // so that the key wait, not the signal, sees the hang-up
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Present(ScreenWith("READY"));
+    try {
+      terminal.ReadKeyCode();
+    } catch (const ProgramExit& exit) {
+      PtySession::Report(exit.status);
+      return 0;
+    }
+    return 11;
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  session.CloseMaster();
+  const ChildEnd end = session.Wait(2s);
+  ASSERT_TRUE(end.exited) << "the child is still waiting";
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(session.Reports(), std::vector<int>{129});
+}
+
+TEST(TerminalBackendTest, TerminationSignalsRestoreTheTerminalAndExitWith128PlusTheSignal) {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    SCOPED_TRACE(signal);
+    PtySession session([] {
+      TerminalBackend terminal;
+      if (!terminal.Open()) return 10;
+      InstallTerminationHandlers(terminal);
+      Screen screen = ScreenWith("READY", 76, 25);  // the frame's last cells
+      screen.cursorVisible = false;
+      terminal.Present(screen);
+      terminal.ReadKeyCode();
+      return 0;
+    });
+    const termios before = session.Modes();
+    ASSERT_TRUE(session.WaitFor("READY"));
+    const std::size_t ready = session.Output().size();
+    kill(session.Child(), signal);
+    const ChildEnd end = session.Wait();
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 128 + signal);
+    ExpectSameModes(session.Modes(), before);
+    EXPECT_EQ(session.Output().substr(ready), "\x1b[0m\x1b[7;3H\x1b[?25h\x1b[?7h");
+  }
+}
+
+TerminalBackend* g_fatalTerminal = nullptr;
+
+// What a fatal signal's handler does: draw on the screen, present it, wait, hand the terminal back.
+void DrawFromTheHandler(int) {
+  g_fatalTerminal->Present(ScreenWith("FATAL"));
+  g_fatalTerminal->Pause(20);
+  g_fatalTerminal->RestoreFromSignal();
+  _exit(200);
+}
+
+TEST(TerminalBackendTest, ASignalHandlerCanPresentPauseAndRestore) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    g_fatalTerminal = &terminal;
+    signal(SIGUSR1, DrawFromTheHandler);
+    terminal.Present(ScreenWith("READY"));
+    terminal.ReadKeyCode();
+    return 0;
+  });
+  const termios before = session.Modes();
+  ASSERT_TRUE(session.WaitFor("\x1b[?25h"));  // the end of the first frame
+  const std::size_t ready = session.Output().size();
+  kill(session.Child(), SIGUSR1);
+  const ChildEnd end = session.Wait();
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 200);
+  EXPECT_EQ(session.Output().substr(ready),
+            "\x1b[?25l\x1b[1;1HFATAL\x1b[7;3H\x1b[?25h"  // only the changed cells
+            "\x1b[0m\x1b[7;3H\x1b[?25h\x1b[?7h");
+  ExpectSameModes(session.Modes(), before);
+}
+
+TEST(TerminalBackendTest, KeysTypedIntoTheTerminalComeOutAsCodes) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Present(ScreenWith("READY"));
+    return ReportKeysUntilX(terminal, Screen{});
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  session.Send("q\x1b[A\x1bOP\x1b[6~\xc3\xa9");  // the last is é in UTF-8, code 130
+  usleep(20000);
+  session.Send("\x1b");  // a lone Escape is the Escape key once no more bytes follow
+  usleep(200000);
+  session.Send("x");
+  ASSERT_TRUE(session.Wait().exited);
+  EXPECT_EQ(session.Reports(), (std::vector<int>{'q', 0, 72, 0, 59, 0, 81, 130, 27, 'x'}));
+}
+
+TEST(TerminalBackendTest, AResizeRedrawsEverythingOrShowsTheSizeNotice) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    Screen screen = ScreenWith("READY");
+    Put(screen, "ROW24", 76, 24);
+    screen.At(1, 25).code = '@';
+    terminal.Present(screen);
+    return ReportKeysUntilX(terminal, screen);
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  std::size_t from = session.Output().size();
+  session.Resize(60, 20);
+  ASSERT_TRUE(session.WaitFor("and is now 60 x 20.", from));
+  from = session.Output().size();
+  session.Resize(80, 24);
+  ASSERT_TRUE(session.WaitFor("ROW24", from));  // the last cells shown on 24 rows
+  EXPECT_NE(session.Output().find("\x1b[2J", from), std::string::npos);
+  EXPECT_NE(session.Output().find("READY", from), std::string::npos);
+  EXPECT_EQ(session.Output().find("\x1b[25;", from), std::string::npos) << "row 25 is not on the terminal";
+  from = session.Output().size();
+  session.Resize(80, 25);
+  ASSERT_TRUE(session.WaitFor("\x1b[25;1H@", from));
+  EXPECT_NE(session.Output().find("READY", from), std::string::npos) << "everything is drawn again";
+  // A terminal may reflow or drop cells on any resize, so even one back to the same size redraws.
+  from = session.Output().size();
+  kill(session.Child(), SIGWINCH);
+  EXPECT_TRUE(session.WaitFor("ROW24", from));
+  session.Send("x");
+  EXPECT_TRUE(session.Wait().exited);
+}
+
+TEST(TerminalBackendTest, BellsGoOutWithTheNextPresentOncePerBeep) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Bell();
+    terminal.StartTone(440);
+    terminal.StartTone(880);  // the same beep going on
+    terminal.StopTone();
+    terminal.StartTone(440);  // a new beep
+    terminal.Pause(100);      // nothing is written before the next present
+    PtySession::Report(0);
+    terminal.Present(ScreenWith("READY"));
+    terminal.Close(Screen{});
+    return 0;
+  });
+  ASSERT_TRUE(session.Wait().exited);
+  EXPECT_EQ(session.Reports(), std::vector<int>{0});
+  const std::string& output = session.Output();
+  EXPECT_EQ(Count(output, "\a"), 3);
+  EXPECT_GT(output.find('\a'), output.find("READY"));
+}
+
+TEST(TerminalBackendTest, GlyphsFollowTheLocalesCodeset) {
+  struct Case {
+    const char* locale;
+    std::string_view corner;
+  } cases[] = {{"C.UTF-8", "\xe2\x95\x94"}, {"C", "+"}, {"xx_XX.UTF-8", "\xe2\x95\x94"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    PtySession session(
+        [] {
+          TerminalBackend terminal;
+          if (!terminal.Open()) return 10;
+          Screen screen = ScreenWith("READY", 2);
+          screen.At(1, 1).code = 201;
+          terminal.Present(screen);
+          terminal.Close(screen);
+          return 0;
+        },
+        80, 25, c.locale);
+    ASSERT_TRUE(session.Wait().exited);
+    EXPECT_NE(session.Output().find(std::string(c.corner) + "READY"), std::string::npos);
+  }
+}
+
+TEST(TerminalBackendTest, PauseSleepsItsWholeTimeThroughSignals) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Present(ScreenWith("READY"));
+    const auto start = std::chrono::steady_clock::now();
+    terminal.Pause(400);
+    PtySession::Report(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
+    terminal.Close(Screen{});
+    return 0;
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  for (int columns : {90, 100, 110}) {  // each resize interrupts the sleep with SIGWINCH
+    usleep(50000);
+    session.Resize(columns, 30);
+  }
+  ASSERT_TRUE(session.Wait().exited);
+  const std::vector<int> reports = session.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_GE(reports[0], 400);
+}
+
+TEST(TerminalBackendTest, OpenFailsWithoutAControllingTerminal) {
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();  // a new session has no controlling terminal
+    TerminalBackend terminal;
+    const bool opened = terminal.Open();
+    _exit(opened ? 1 : errno != 0 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace kestrun

@@ -1,0 +1,152 @@
+#pragma once
+// A small terminal for tests: it applies the escape sequences the renderer is allowed to send to
+// a grid of cells, and fails the test on anything else (an unknown sequence, a control byte).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrun::testing {
+
+struct TerminalCell {
+  char32_t glyph = ' ';
+  int fore = 39;  // SGR numbers; 39 and 49 are the terminal's default colours
+  int back = 49;
+  bool blink = false;
+};
+
+class VirtualTerminal {
+ public:
+  VirtualTerminal(int columns, int rows, char32_t fill = ' ')
+      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {
+    for (TerminalCell& cell : cells_) cell.glyph = fill;
+  }
+
+  void Feed(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[at]);
+      if (byte == 0x1b) {
+        at = Sequence(bytes, at);
+      } else if (byte < 0x20 || byte == 0x7f) {
+        ADD_FAILURE() << "control byte " << int(byte) << " at " << at;
+        ++at;
+      } else {
+        at = Glyph(bytes, at);
+      }
+    }
+  }
+
+  const TerminalCell& At(int column, int row) const { return cells_[Index(column, row)]; }
+  std::u32string RowGlyphs(int row) const {
+    std::u32string text;
+    for (int column = 1; column <= columns_; ++column) text += At(column, row).glyph;
+    return text;
+  }
+  int Clears() const { return clears_; }
+  int Glyphs() const { return glyphs_; }
+  int CursorColumn() const { return column_; }
+  int CursorRow() const { return row_; }
+  bool CursorVisible() const { return cursorVisible_; }
+  bool AutoWrap() const { return autoWrap_; }
+  // Every cursor move seen, as rows.
+  const std::vector<int>& MovedToRows() const { return movedToRows_; }
+
+ private:
+  std::size_t Index(int column, int row) const { return static_cast<std::size_t>((row - 1) * columns_ + column - 1); }
+
+  std::size_t Sequence(std::string_view bytes, std::size_t at) {
+    std::size_t next = at + 1;
+    if (next >= bytes.size() || bytes[next] != '[') {
+      ADD_FAILURE() << "ESC not followed by [ at " << at;
+      return next;
+    }
+    ++next;
+    const bool privateMode = next < bytes.size() && bytes[next] == '?';
+    if (privateMode) ++next;
+    std::vector<int> params{0};
+    while (next < bytes.size() && ((bytes[next] >= '0' && bytes[next] <= '9') || bytes[next] == ';')) {
+      if (bytes[next] == ';') {
+        params.push_back(0);
+      } else {
+        params.back() = params.back() * 10 + (bytes[next] - '0');
+      }
+      ++next;
+    }
+    if (next >= bytes.size()) {
+      ADD_FAILURE() << "unfinished sequence at " << at;
+      return next;
+    }
+    const char final = bytes[next];
+    if (privateMode && (final == 'h' || final == 'l') && params.size() == 1 && (params[0] == 25 || params[0] == 7)) {
+      (params[0] == 25 ? cursorVisible_ : autoWrap_) = final == 'h';
+    } else if (!privateMode && final == 'H' && params.size() == 2) {
+      row_ = params[0];
+      column_ = params[1];
+      movedToRows_.push_back(row_);
+      if (row_ < 1 || row_ > rows_ || column_ < 1 || column_ > columns_) ADD_FAILURE() << "move outside the terminal";
+    } else if (!privateMode && final == 'J' && params == std::vector<int>{2}) {
+      for (TerminalCell& cell : cells_) cell = TerminalCell{};
+      ++clears_;
+    } else if (!privateMode && final == 'm') {
+      for (int param : params) Select(param);
+    } else {
+      ADD_FAILURE() << "unexpected sequence " << std::string(bytes.substr(at, next + 1 - at)).substr(1);
+    }
+    return next + 1;
+  }
+
+  void Select(int param) {
+    if (param == 0) {
+      pen_ = TerminalCell{};
+    } else if (param == 5) {
+      pen_.blink = true;
+    } else if ((param >= 30 && param <= 37) || (param >= 90 && param <= 97)) {
+      pen_.fore = param;
+    } else if (param >= 40 && param <= 47) {
+      pen_.back = param;
+    } else {
+      ADD_FAILURE() << "unexpected SGR " << param;
+    }
+  }
+
+  std::size_t Glyph(std::string_view bytes, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    int length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    char32_t glyph = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
+    if (length == 0 || at + static_cast<std::size_t>(length) > bytes.size()) {
+      ADD_FAILURE() << "broken UTF-8 at " << at;
+      return at + 1;
+    }
+    for (int i = 1; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+      if ((byte & 0xc0) != 0x80) ADD_FAILURE() << "broken UTF-8 at " << at;
+      glyph = (glyph << 6) | (byte & 0x3f);
+    }
+    if (glyph < 0x20 || (glyph >= 0x7f && glyph < 0xa0)) ADD_FAILURE() << "control character U+" << std::hex << int(glyph);
+    if (row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_) {
+      TerminalCell& cell = cells_[Index(column_, row_)];
+      cell = pen_;
+      cell.glyph = glyph;
+      // With auto-wrap on the next glyph would go to the next row; the renderer must never rely on
+      // that, so the cursor is left past the edge and the next glyph fails the test.
+      if (column_ < columns_ || autoWrap_) ++column_;
+    } else {
+      ADD_FAILURE() << "glyph written outside the terminal";
+    }
+    ++glyphs_;
+    return at + static_cast<std::size_t>(length);
+  }
+
+  int columns_, rows_;
+  std::vector<TerminalCell> cells_;
+  TerminalCell pen_{};
+  int column_ = 1, row_ = 1;
+  bool cursorVisible_ = true, autoWrap_ = true;
+  int clears_ = 0, glyphs_ = 0;
+  std::vector<int> movedToRows_;
+};
+
+}  // namespace kestrun::testing
