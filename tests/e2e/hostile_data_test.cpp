@@ -19,7 +19,6 @@
 namespace kestrun::e2e {
 namespace {
 
-
 constexpr const char* kDatabaseHeader = "CODE  LOC |-------CITY NAME--------------|";
 constexpr const char* kPageDown = "\x1b[6~";
 // The records of the hostile file, and so the entries of the whole-database listing: 16 pages.
