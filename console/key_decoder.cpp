@@ -245,12 +245,14 @@ bool ReadShape(unsigned char final, int count, const std::array<int, 2>& paramet
 
 }  // namespace
 
-void KeyDecoder::FinishCsi(unsigned char final) {
-  const bool malformed = malformed_;
-  const int count = anyParameter_ ? parameterIndex_ + 1 : 0;
-  const std::array<int, 2> parameters = parameters_;
-  unsigned modifiers = altPrefix_ ? kAlt : 0u;
+KeyDecoder::EndedSequence KeyDecoder::TakeSequence() {
+  EndedSequence ended{malformed_, anyParameter_ ? parameterIndex_ + 1 : 0, parameters_, altPrefix_ ? kAlt : 0u};
   Reset();
+  return ended;
+}
+
+void KeyDecoder::FinishCsi(unsigned char final) {
+  auto [malformed, count, parameters, modifiers] = TakeSequence();
   if (malformed) return;
 
   TerminalFamily family = family_;
@@ -268,11 +270,7 @@ void KeyDecoder::FinishCsi(unsigned char final) {
 }
 
 void KeyDecoder::FinishSs3(unsigned char final) {
-  const bool malformed = malformed_;
-  const int count = anyParameter_ ? parameterIndex_ + 1 : 0;
-  const std::array<int, 2> parameters = parameters_;
-  unsigned modifiers = altPrefix_ ? kAlt : 0u;
-  Reset();
+  auto [malformed, count, parameters, modifiers] = TakeSequence();
   if (malformed) return;
 
   if (count == 0) {

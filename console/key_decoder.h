@@ -75,6 +75,14 @@ class KeyDecoder {
   bool StepParameters(unsigned char byte);
   bool StepUtf8(unsigned char byte);
   void StartSequence(State state, std::chrono::milliseconds now);
+  // What a finished CSI or SS3 sequence held; taking it resets the decoder for the next one.
+  struct EndedSequence {
+    bool malformed;
+    int count;
+    std::array<int, kMaxParameters> parameters;
+    unsigned modifiers;
+  };
+  EndedSequence TakeSequence();
   void FinishCsi(unsigned char final);
   void FinishSs3(unsigned char final);
   void FinishLinuxFunction(unsigned char final);

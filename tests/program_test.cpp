@@ -80,7 +80,7 @@ TEST_F(ProgramTest, TheMenuShowsTheTitleAndAnsweringNoBringsItBack) {
 }
 
 TEST_F(ProgramTest, AMissingDataFileEndsWithStatus2AndNoErrorBox) {
-  const std::string searched = directory.string();  // PathVariable only views it
+  const std::string searched = directory.string();
   state->PathVariable = searched;
   const std::string missing = (directory / "none.dat").string();
   EXPECT_EQ(Run({missing.c_str()}), 2);

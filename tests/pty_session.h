@@ -40,6 +40,7 @@ class PtySession {
     window.ws_col = static_cast<unsigned short>(columns);
     window.ws_row = static_cast<unsigned short>(rows);
     if (openpty(&master_, &slave_, nullptr, nullptr, &window) != 0 || pipe(reports_) != 0) std::abort();
+    tcgetattr(slave_, &startModes_);
     child_ = fork();
     if (child_ == 0) {
       close(master_);
@@ -98,6 +99,9 @@ class PtySession {
   }
 
   const std::string& Output() const { return output_; }
+
+  // The terminal's modes before the child ran, so before it could change them.
+  const termios& StartModes() const { return startModes_; }
 
   termios Modes() const {
     termios modes{};
@@ -161,6 +165,7 @@ class PtySession {
   }
 
   int master_ = -1, slave_ = -1;
+  termios startModes_{};
   int reports_[2] = {-1, -1};
   pid_t child_ = -1;
   bool reaped_ = false;

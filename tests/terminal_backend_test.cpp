@@ -70,7 +70,7 @@ TEST(TerminalBackendTest, RawWhileOpenAndTheOriginalModesComeBackExactly) {
     terminal.Close(last);  // a second Close does nothing
     return 0;
   });
-  const termios before = session.Modes();
+  const termios before = session.StartModes();
   ASSERT_TRUE(session.WaitFor("READY"));
   const termios raw = session.Modes();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
@@ -147,7 +147,7 @@ TEST(TerminalBackendTest, TerminationSignalsRestoreTheTerminalAndExitWith128Plus
       terminal.ReadKeyCode();
       return 0;
     });
-    const termios before = session.Modes();
+    const termios before = session.StartModes();
     ASSERT_TRUE(session.WaitFor("READY"));
     const std::size_t ready = session.Output().size();
     kill(session.Child(), signal);
@@ -179,7 +179,7 @@ TEST(TerminalBackendTest, ASignalHandlerCanPresentPauseAndRestore) {
     terminal.ReadKeyCode();
     return 0;
   });
-  const termios before = session.Modes();
+  const termios before = session.StartModes();
   ASSERT_TRUE(session.WaitFor("\x1b[?25h"));  // the end of the first frame
   const std::size_t ready = session.Output().size();
   kill(session.Child(), SIGUSR1);
