@@ -47,14 +47,27 @@ else
 fi
 
 echo "== summary"
+untraced=0
 for log in "$logs"/*.log; do
+  # A forked child that went on to run a program memcheck skips (tmux, a shell), or was killed,
+  # leaves a log without a summary: then it must hold nothing past its five lines of header.
+  if ! grep -q 'ERROR SUMMARY' "$log"; then
+    if [ "$(grep -cvE '^==[0-9]+== *$' "$log")" -gt 5 ]; then
+      echo "$(basename "$log"): no summary, but more than the header: look at it"
+      status=1
+    else
+      untraced=$((untraced + 1))
+    fi
+    continue
+  fi
   errors=$(grep -h 'ERROR SUMMARY' "$log" | sed -E 's/.*ERROR SUMMARY: ([0-9]+) errors.*/\1/' || true)
   lost=$(grep -hE 'definitely lost:|indirectly lost:' "$log" | sed -E 's/.*lost: ([0-9,]+) bytes.*/\1/' | paste -sd+ || true)
-  # Valgrind prints no leak lines when every block was freed, and no summary for a child that
-  # ended with _exit.
+  # Valgrind prints no leak lines when every block was freed, and none for a child that ended
+  # with _exit.
   grep -q 'no leaks are possible' "$log" && lost="nothing (all freed)"
   command=$(grep -h -m1 'Command:' "$log" | sed -E 's/.*Command: //' || true)
   echo "$(basename "$log"): ${errors:-?} errors, definitely+indirectly lost ${lost:-(no leak summary)}: $command"
   [ "${errors:-1}" = 0 ] || status=1
 done
+echo "$untraced logs with nothing past their header (children that ran tmux or a shell, or were killed)"
 exit $status

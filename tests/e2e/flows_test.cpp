@@ -41,6 +41,9 @@ struct Scheme {
   int highlightFore;
 };
 
+// Without it the test framework prints a parameter as its raw bytes, padding included.
+void PrintTo(const Scheme& scheme, std::ostream* out) { *out << scheme.name; }
+
 class StartTest : public FlowTest, public ::testing::WithParamInterface<Scheme> {};
 
 TEST_P(StartTest, ShowsTitleMenuAndCaptionsInTheScheme) {

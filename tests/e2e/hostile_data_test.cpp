@@ -112,6 +112,9 @@ struct Locale {
   bool utf8;
 };
 
+// Without it the test framework prints a parameter as its raw bytes, padding included.
+void PrintTo(const Locale& locale, std::ostream* out) { *out << locale.name; }
+
 class HostileOutputTest : public HostileDataTest, public ::testing::WithParamInterface<Locale> {};
 
 TEST_P(HostileOutputTest, EveryPageReachesTheTerminalAsGlyphsAndOwnSequencesOnly) {

@@ -26,6 +26,9 @@ struct WayOut {
   int markerColumn, markerRow;  // where the program leaves the cursor; 0 when it depends on the screen
 };
 
+// Without these the test framework prints a parameter as its raw bytes, padding included.
+void PrintTo(const WayOut& wayOut, std::ostream* out) { *out << wayOut.name; }
+
 class WaysOutTest : public E2eTest, public ::testing::WithParamInterface<WayOut> {
  protected:
   std::string DataArgument(DataFile data) {
@@ -155,6 +158,8 @@ struct HangUp {
   const char* name;
   bool hangUpSignalIgnored;  // then only the terminal going away can end the program
 };
+
+void PrintTo(const HangUp& hangUp, std::ostream* out) { *out << hangUp.name; }
 
 class HangUpTest : public E2eTest, public ::testing::WithParamInterface<HangUp> {};
 
