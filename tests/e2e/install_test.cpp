@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/tmux_session.h"
 
@@ -36,17 +35,6 @@ std::string FirstListedDescription(const std::string& data) {
     description.erase(description.find_last_not_of(' ') + 1);
     if (kind < "9" && !description.empty()) return description;
     start = end + (data.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return {};
-}
-
-// Polls until the shell has written the program's exit status; empty on timeout.
-std::string WaitForStatus(const fs::path& statusFile) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string status = ReadWhole(statusFile);
-    if (!status.empty() && status.back() == '\n') return status.substr(0, status.size() - 1);
-    std::this_thread::sleep_for(20ms);
   }
   return {};
 }
@@ -94,11 +82,8 @@ TEST_F(InstallTest, InstalledProgramFindsItsDataAlongPathAndRuns) {
   ASSERT_FALSE(fs::exists(elsewhere_ / "KESTRUN.DAT"));
   TmuxSession::Options options;
   options.workingDirectory = elsewhere_.string();
-  // The shell records the exit status: tmux 3.3a now and then never reaps a pane's process, so
-  // its own record of the status cannot be relied on.
-  const fs::path statusFile = root_ / "status";
-  TmuxSession session("PATH=" + ShellQuote((prefix_ / "bin").string() + ":/usr/bin:/bin") + " " +
-                          ShellQuote(program.string()) + "; echo $? >" + ShellQuote(statusFile.string()),
+  TmuxSession session("PATH=" + ShellQuote((prefix_ / "bin").string() + ":/usr/bin:/bin") + " exec " +
+                          ShellQuote(program.string()),
                       options);
   ASSERT_TRUE(session.WaitFor("Pick an Option-- or Quit")) << testing::PrintToString(session.Rows());
   EXPECT_TRUE(session.WaitFor("KESTRUN  (Version 2.00)   2/01/90", 1s, 1));
@@ -115,7 +100,7 @@ TEST_F(InstallTest, InstalledProgramFindsItsDataAlongPathAndRuns) {
   session.SendKeys({"Escape"});
   ASSERT_TRUE(session.WaitFor("Are You Sure You Want To Quit? (Y/N)", 5s, 3));
   session.SendKeys({"y"});
-  EXPECT_EQ(WaitForStatus(statusFile), "0");
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 // The page must render cleanly wherever it is installed; groff names every markup fault.
