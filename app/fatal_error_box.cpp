@@ -1,5 +1,7 @@
 #include "app/fatal_error_box.h"
 
+#include "console/frame_row.h"
+
 namespace kestrun {
 
 namespace {
@@ -19,12 +21,6 @@ constexpr KnownError kKnownErrors[] = {
     {159, "PRINTER OUT OF PAPER", 8}, {160, "PROBABLE PRINTER ERR", 8},
 };
 
-void WriteRun(Console& console, std::uint8_t first, std::uint8_t middle, int count, std::uint8_t last) {
-  console.WriteChar(first);
-  for (int i = 0; i < count; ++i) console.WriteChar(middle);
-  console.WriteChar(last);
-}
-
 }  // namespace
 
 void FatalErrorBox(ProgramState& state, int code) {
@@ -33,16 +29,10 @@ void FatalErrorBox(ProgramState& state, int code) {
   console.SetWindow(23, 10, 59, 14);
   console.SetBackColour(kRed);  // the foreground stays as it was
   console.ClearWindow();
-  for (int row = 1; row <= 5; ++row) {
-    console.MoveTo(1, row);
-    console.WriteChar(186);
-    console.MoveTo(36, row);
-    console.WriteChar(186);
-  }
-  console.MoveTo(1, 1);
-  WriteRun(console, 201, 205, 34, 187);
-  console.MoveTo(1, 5);
-  WriteRun(console, 200, 205, 34, 188);
+  // The window was just cleared in these colours, so blank-filled side rows change only the sides.
+  for (int row = 1; row <= 5; ++row) WriteFrameRow(console, row, 186, ' ', 34, 186);
+  WriteFrameRow(console, 1, 201, 205, 34, 187);
+  WriteFrameRow(console, 5, 200, 205, 34, 188);
   console.MoveTo(8, 2);
   console.WriteText("UNRECOVERABLE  ERROR!");
   for (const KnownError& known : kKnownErrors) {

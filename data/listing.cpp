@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "console/upper_case.h"
+
 namespace kestrun {
 
 const std::array<std::string_view, 51> StateAbbreviations = {
@@ -37,14 +39,12 @@ void Append(ProgramState& state, const AreaRecord& record) {
   state.ResultList[state.ResultCount++] = record;
 }
 
-char Upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 // The record's four fields joined as stored, upper-cased, into `joined`; returns its length.
 std::size_t JoinUpper(const AreaRecord& record, std::array<char, kJoinedWidth>& joined) {
   std::size_t length = 0;
   for (std::string_view field : {record.Code.View(), record.Kind.View(), record.State.View(),
                                  record.Description.View()}) {
-    for (char ch : field) joined[length++] = Upper(ch);
+    for (char ch : field) joined[length++] = UpperCase(ch);
   }
   return length;
 }

@@ -1,6 +1,7 @@
 #include "data/missing_file_box.h"
 
 #include "app/clear_main_screen.h"
+#include "console/frame_row.h"
 #include "console/program_exit.h"
 
 namespace kestrun {
@@ -10,18 +11,6 @@ namespace {
 constexpr int kMissingFileStatus = 2;
 constexpr int kBoxRows = 7;
 constexpr int kInnerWidth = 34;
-
-void WriteRepeated(Console& console, std::uint8_t code, int count) {
-  for (int i = 0; i < count; ++i) console.WriteChar(code);
-}
-
-// One row of the frame: `left`, the inner width of `fill`, `right`.
-void FrameRow(Console& console, int row, std::uint8_t left, std::uint8_t fill, std::uint8_t right) {
-  console.MoveTo(1, row);
-  console.WriteChar(left);
-  WriteRepeated(console, fill, kInnerWidth);
-  console.WriteChar(right);
-}
 
 }  // namespace
 
@@ -33,9 +22,9 @@ void ShowMissingFileBox(ProgramState& state) {
   console.SetWindow(22, 9, 58, 15);
   console.SetBackColour(4);
   console.SetTextColour(15);
-  for (int row = 1; row <= kBoxRows; ++row) FrameRow(console, row, 179, ' ', 179);
-  FrameRow(console, 1, 213, 205, 184);
-  FrameRow(console, kBoxRows, 212, 205, 190);
+  for (int row = 1; row <= kBoxRows; ++row) WriteFrameRow(console, row, 179, ' ', kInnerWidth, 179);
+  WriteFrameRow(console, 1, 213, 205, kInnerWidth, 184);
+  WriteFrameRow(console, kBoxRows, 212, 205, kInnerWidth, 190);
   console.MoveTo(6, 3);
   console.WriteText("UNABLE TO LOCATE DATA FILE");
   console.MoveTo(6, 4);

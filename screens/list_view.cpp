@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/title_text.h"
+#include "console/frame_row.h"
 #include "screens/search_box.h"
 #include "screens/text_helpers.h"
 
@@ -45,13 +46,6 @@ std::string_view HeaderFor(ViewMode mode) {
   const int index = static_cast<int>(mode) - 1;
   return index >= 0 && index < static_cast<int>(kHeaders.size()) ? kHeaders[static_cast<std::size_t>(index)]
                                                                  : std::string_view{};
-}
-
-void WriteFrameRow(Console& console, int row, std::uint8_t left, std::uint8_t fill, std::uint8_t right) {
-  console.MoveTo(1, row);
-  console.WriteChar(left);
-  for (int i = 0; i < kInnerWidth; ++i) console.WriteChar(fill);
-  console.WriteChar(right);
 }
 
 void BuildScreen(ProgramState& state, ViewMode mode) {
@@ -158,9 +152,9 @@ void DrawListFrame(ProgramState& state) {
   state.TextFore = kListFore;
   console.SetBackColour(kListBack);
   console.SetTextColour(kListFore);
-  for (int row = 1; row <= kFrameRows; ++row) WriteFrameRow(console, row, kVertical, ' ', kVertical);
-  WriteFrameRow(console, 1, kTopLeft, kHorizontal, kTopRight);
-  WriteFrameRow(console, kFrameRows, kBottomLeft, kHorizontal, kBottomRight);
+  for (int row = 1; row <= kFrameRows; ++row) WriteFrameRow(console, row, kVertical, ' ', kInnerWidth, kVertical);
+  WriteFrameRow(console, 1, kTopLeft, kHorizontal, kInnerWidth, kTopRight);
+  WriteFrameRow(console, kFrameRows, kBottomLeft, kHorizontal, kInnerWidth, kBottomRight);
 }
 
 void CloseListView(ProgramState& state) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "console/upper_case.h"
+
 namespace kestrun {
 
 namespace {
@@ -29,8 +31,6 @@ constexpr std::array<BoxLine, 6> kPrompt = {{
     {7, 2, "(Upper/Lower Case OK)  "},
     {8, 4, "  \"ENTER\"  to exit   "},
 }};
-
-char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 void DrawBox(Console& console) {
   console.MoveTo(1, 1);
@@ -86,7 +86,7 @@ void ReadSearchText(ProgramState& state) {
   // The line editor refuses keys past the field's width, so the echo stays on the field's row.
   std::array<char, kSearchWidth> line{};
   const int length = state.console.ReadTypedLine(line.data(), kSearchWidth);
-  std::transform(line.begin(), line.begin() + length, state.InputBuffer.begin(), Upper);
+  std::transform(line.begin(), line.begin() + length, state.InputBuffer.begin(), UpperCase);
 }
 
 int TrimmedLength(const ProgramState& state) {

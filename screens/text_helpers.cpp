@@ -1,5 +1,7 @@
 #include "screens/text_helpers.h"
 
+#include "console/upper_case.h"
+
 namespace kestrun {
 
 namespace {
@@ -21,7 +23,7 @@ ScreenText RepeatChar(char ch, int count) {
 
 ScreenText UpperText(std::string_view text) {
   ScreenText upper;
-  for (char ch : text) upper.Append(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
+  for (char ch : text) upper.Append(UpperCase(ch));
   return upper;
 }
 
