@@ -104,11 +104,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
         MoveCursor(column, row, out);
       }
       SendAttribute(cell.attribute, out);
-      if (PlainAscii(cell.code)) {
-        out.Put(static_cast<char>(cell.code));
-      } else {
-        PutGlyph(cell.code, out);
-      }
+      PutGlyph(cell.code, out);
       shown = cell;
       // With auto-wrap off the cursor stays on the last column of the terminal, which need not
       // be column 80; the next run moves it explicitly.
