@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "app/program_state.h"
 #include "console/terminal_backend.h"
+#include "data/search_path.h"
 
 int main(int argc, char** argv) {
   int stackTop = 0;
@@ -22,8 +23,7 @@ int main(int argc, char** argv) {
   kestrun::InstallFatalSignalHandlers(state, terminal, &stackTop);
   kestrun::InstallTerminationHandlers(terminal);
 
-  const char* path = std::getenv("PATH");
-  state.PathVariable = path != nullptr ? path : "";
+  kestrun::ReadSearchEnvironment(state.DataSearch);
   const int status = kestrun::RunProgram(state, kestrun::ParseCommandLine(argc - 1, argv + 1));
   terminal.Close(state.console.GetScreen());
   return status;

@@ -8,12 +8,12 @@
 #include "console/console.h"
 #include "console/fixed_text.h"
 #include "data/area_record.h"
+#include "data/search_path.h"
 
 namespace kestrun {
 
 constexpr int kMaxOptions = 6;
 constexpr int kSearchWidth = 24;
-constexpr int kMaxPath = 4096;
 
 // TextFore and TextBack as a box found them when it opened; put back when it closes.
 struct SavedColours {
@@ -44,7 +44,7 @@ struct ProgramState {
 
   // Where the data file is looked for and found. `DataPath` is what the missing-file box shows;
   // `DataFilePath` is the whole path that is opened.
-  std::string_view PathVariable;  // the value of PATH, empty when it is not set
+  SearchEnvironment DataSearch;  // PATH, the XDG variables and the program's own path
   FixedText<38> DataPath;
   FixedText<kMaxPath> DataFilePath;
   int DataFile = -1;  // open file descriptor between OpenDataFile and LoadRecords

@@ -37,7 +37,7 @@ void LocateDataFile(ProgramState& state, std::optional<std::string_view> pathArg
   state.DataFilePath.Clear();
 
   SystemPath name;
-  if (FindDataFile(state.PathVariable, name)) {
+  if (FindDataFile(state.DataSearch, name)) {
     SetPaths(state, name.View(), true);
   } else {
     state.console.WriteText("KESTRUN.DAT not found\r\n");

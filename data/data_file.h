@@ -8,12 +8,9 @@
 
 namespace kestrun {
 
-constexpr std::string_view kDataFileName = "KESTRUN.DAT";
-
-// Sets DataPath (and the full DataFilePath): the bare name in the current directory, else the
-// first hit along PathVariable (':'-separated), else the line "KESTRUN.DAT not found" at the
-// cursor; then the path argument, when there is one, wins. DataFilePath stays empty when there
-// is nothing to open.
+// Sets DataPath (and the full DataFilePath): the first hit of the search over DataSearch (see
+// FindDataFile), else the line "KESTRUN.DAT not found" at the cursor; then the path argument,
+// when there is one, wins. DataFilePath stays empty when there is nothing to open.
 void LocateDataFile(ProgramState& state, std::optional<std::string_view> pathArgument);
 // Opens DataFilePath for reading, without blocking on a FIFO. When it cannot be opened (or names a
 // directory) it shows the missing-file box and throws ProgramExit{2}; it returns only on success.
