@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, when it is missing: with apt-get as root, or says
-# exactly what to install.
+# Installs what building and testing need, when it is missing: with apt-get as root (one line
+# says so; apt-get's output goes to a log, shown when it fails), or says exactly what to install.
+# Usage: tools/ensure-packages.sh [extra Debian package ...]
 set -euo pipefail
 
 needed=()
@@ -14,9 +15,13 @@ done
 [ ${#needed[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "Installing ${needed[*]} ..." >&2
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${needed[@]}" >/dev/null
+  log="${TMPDIR:-/tmp}/kestrun-packages.log"
+  echo "installing ${needed[*]} (apt-get, log: $log)..." >&2
+  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${needed[@]}"; } >"$log" 2>&1; then
+    echo "installing ${needed[*]} failed; the end of $log:" >&2
+    tail -n 15 "$log" >&2
+    exit 1
+  fi
 else
   echo "Missing packages: ${needed[*]}" >&2
   echo "Install them with: sudo apt-get install ${needed[*]}" >&2
