@@ -37,7 +37,8 @@ void KindPass(benchmark::State& run) {
   auto state = FullTable();
   for (auto _ : run) {
     int passing = 0;
-    for (int i = 0; i < state->records.RecordCount; ++i) passing += state->records.RecordTable[i].Kind.View() < "9";
+    const RecordStore& records = state->records;
+    for (int i = 0; i < records.RecordCount; ++i) passing += records.RecordTable[i].Kind.View() < "9";
     benchmark::DoNotOptimize(passing);
   }
 }
