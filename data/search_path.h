@@ -8,6 +8,7 @@
 
 namespace kestrun {
 
+// The longest path the program opens, in bytes.
 constexpr int kMaxPath = 4096;
 constexpr std::string_view kDataFileName = "KESTRUN.DAT";
 

@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "console/program_exit.h"
-#include "console/scripted_backend.h"
 #include "data/file_error_codes.h"
 #include "data/search_path.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -78,15 +79,17 @@ class DataFileTest : public ::testing::Test {
     return LoadFrom(path);
   }
   std::vector<Fields> LoadFrom(const std::string& path) {
-    state->DataFilePath.Assign(path);
-    OpenDataFile(*state);
-    LoadRecords(*state);
+    found.Assign(path);
+    Open();
+    LoadRecords(state->records, opened);
     return Records();
   }
+  // Opens `found` as start-up does; `opened` is the descriptor.
+  void Open() { opened = OpenDataFile(state->console, state->flags.MonoMode, state->dataFile, found); }
   std::vector<Fields> Records() const {
     std::vector<Fields> records;
-    for (int i = 0; i < state->RecordCount; ++i) {
-      const AreaRecord& r = state->RecordTable[i];
+    for (int i = 0; i < state->records.RecordCount; ++i) {
+      const AreaRecord& r = state->records.RecordTable[i];
       records.push_back({std::string(r.Code.View()), std::string(r.Kind.View()), std::string(r.State.View()),
                          std::string(r.Description.View())});
     }
@@ -104,7 +107,7 @@ class DataFileTest : public ::testing::Test {
   // installed on this machine cannot be found.
   void IsolateSearch() {
     fs::create_directories(dir / "empty");
-    SearchEnvironment& search = state->DataSearch;
+    SearchEnvironment& search = state->dataFile.Search;
     search.path = "";
     search.xdgDataHome = Kept(dir / "empty");
     search.home = Kept(dir / "empty");
@@ -117,8 +120,17 @@ class DataFileTest : public ::testing::Test {
   fs::path startDirectory;
   ScriptedBackend backend;
   std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>(backend);
+  DataFilePath found;  // what LocateDataFile returned
+  int opened = -1;     // what OpenDataFile returned
   std::deque<std::string> kept;
 };
+
+// The descriptor the next open would get: a descriptor left open shows as a higher one.
+int LowestFreeDescriptor() {
+  const int fd = dup(0);
+  close(fd);
+  return fd;
+}
 
 TEST_F(DataFileTest, LinesSplitIntoFixedWidthFields) {
   const std::string description32 = "Austin, Round Rock, Georgetown..";
@@ -171,10 +183,8 @@ TEST_F(DataFileTest, StopsReadingOnceTheTableIsFull) {
   const std::string text = Lines(kMaxRecords);
   ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
-  state->DataFile = fds[0];
-  LoadRecords(*state);
-  EXPECT_EQ(state->RecordCount, kMaxRecords);
-  EXPECT_EQ(state->DataFile, -1);
+  LoadRecords(state->records, fds[0]);
+  EXPECT_EQ(state->records.RecordCount, kMaxRecords);
   EXPECT_EQ(fcntl(fds[0], F_GETFD), -1) << "the file is closed";
   close(fds[1]);
 }
@@ -227,18 +237,18 @@ TEST_F(DataFileTest, ReadErrorsAreFatalWithTheirFileErrorCode) {
   };
   for (const Case& c : cases) {
     if (c.fd < 0) {
-      state->DataFilePath.Assign("/proc/self/mem");
-      OpenDataFile(*state);
+      found.Assign("/proc/self/mem");
+      Open();
     } else {
-      state->DataFile = c.fd;
+      opened = c.fd;
     }
     try {
-      LoadRecords(*state);
+      LoadRecords(state->records, opened);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const FatalError& error) {
       EXPECT_EQ(error.code, c.code) << c.name;
     }
-    EXPECT_EQ(state->DataFile, -1) << c.name;
+    EXPECT_EQ(fcntl(opened, F_GETFD), -1) << c.name << ": the file is closed";
   }
 }
 
@@ -261,8 +271,8 @@ class LocateTest : public DataFileTest {
     fs::current_path(dir / "work");
   }
   void Locate(const std::string& pathVariable, std::optional<std::string_view> argument = std::nullopt) {
-    state->DataSearch.path = Kept(pathVariable);
-    LocateDataFile(*state, argument);
+    state->dataFile.Search.path = Kept(pathVariable);
+    found = LocateDataFile(state->console, state->dataFile, argument);
   }
   std::string Row1() const { return RowText(state->console.GetScreen(), 1, 1, 25); }
 };
@@ -284,15 +294,15 @@ TEST_F(LocateTest, SearchOrderAndTheNameTried) {
   };
   for (const Case& c : cases) {
     Locate(c.pathVariable);
-    EXPECT_EQ(state->DataFilePath.View(), c.found) << c.pathVariable;
-    EXPECT_EQ(state->DataPath.View(), c.found.substr(0, 38)) << c.pathVariable;
+    EXPECT_EQ(found.View(), c.found) << c.pathVariable;
+    EXPECT_EQ(state->dataFile.DataPath.View(), c.found.substr(0, 38)) << c.pathVariable;
   }
   EXPECT_EQ(Row1(), std::string(25, ' ')) << "no not-found line";
 
   WriteFile(dir / "work/KESTRUN.DAT", "");
   Locate(a);
-  EXPECT_EQ(state->DataFilePath.View(), "KESTRUN.DAT") << "the current directory comes first";
-  EXPECT_EQ(state->DataPath.View(), "KESTRUN.DAT");
+  EXPECT_EQ(found.View(), "KESTRUN.DAT") << "the current directory comes first";
+  EXPECT_EQ(state->dataFile.DataPath.View(), "KESTRUN.DAT");
 }
 
 // Each place after PATH is tried only when every place before it has no file; the not-found line
@@ -300,7 +310,7 @@ TEST_F(LocateTest, SearchOrderAndTheNameTried) {
 TEST_F(LocateTest, AfterPathTheDataDirectoriesAndLastTheProgramsOwnPrefix) {
   const std::string dataHome = dir / "data-home", first = dir / "dirs1", second = dir / "dirs2",
                     prefix = dir / "prefix";
-  SearchEnvironment& search = state->DataSearch;
+  SearchEnvironment& search = state->dataFile.Search;
   search.xdgDataHome = Kept(dataHome);
   search.home = Kept(dir / "home");  // not tried while XDG_DATA_HOME is set
   WriteFile(dir / "home/.local/share/kestrun/KESTRUN.DAT", "");
@@ -319,12 +329,12 @@ TEST_F(LocateTest, AfterPathTheDataDirectoriesAndLastTheProgramsOwnPrefix) {
   for (const Place& place : places) WriteFile(place.file, "");
   for (const Place& place : places) {
     Locate(dir / "path");
-    EXPECT_EQ(state->DataFilePath.View(), place.found);
+    EXPECT_EQ(found.View(), place.found);
     EXPECT_EQ(Row1(), std::string(25, ' ')) << "no not-found line when " << place.found << " is there";
     fs::remove(place.file);
   }
   Locate(dir / "path");
-  EXPECT_TRUE(state->DataFilePath.Empty());
+  EXPECT_TRUE(found.Empty());
   EXPECT_EQ(Row1(), "KESTRUN.DAT not found    ");
 }
 
@@ -354,14 +364,14 @@ TEST_F(LocateTest, UnsetEmptyAndRelativeVariables) {
       {"program path relative", "", "", dataHome, "relative/bin/kestrun", ""},
   };
   for (const Case& c : cases) {
-    SearchEnvironment& search = state->DataSearch;
+    SearchEnvironment& search = state->dataFile.Search;
     search.xdgDataHome = Kept(c.xdgDataHome);
     search.home = Kept(c.home);
     search.xdgDataDirs = Kept(c.xdgDataDirs);
     search.defaultDataDirs = Kept(dir / "none:" + dirs);  // in place of /usr/local/share:/usr/share
     search.programFile.Assign(c.programFile);
     Locate("");
-    EXPECT_EQ(state->DataFilePath.View(), c.found) << c.name;
+    EXPECT_EQ(found.View(), c.found) << c.name;
   }
 }
 
@@ -417,31 +427,31 @@ TEST_F(LocateTest, NotFoundWritesALineAndTheArgumentStillWins) {
   EXPECT_EQ(Row1(), "  KESTRUN.DAT not found  ");
   EXPECT_EQ(state->console.CursorColumn(), 1);
   EXPECT_EQ(state->console.CursorRow(), 2);
-  EXPECT_EQ(state->DataPath.View(), std::string(38, ' '));
-  EXPECT_TRUE(state->DataFilePath.Empty());
+  EXPECT_EQ(state->dataFile.DataPath.View(), std::string(38, ' '));
+  EXPECT_TRUE(found.Empty());
 
   const std::string argument = dir / "elsewhere/KESTRUN.DAT";
   WriteFile(argument, "5121TX\r\n");
   Locate(dir / "none", argument);
-  EXPECT_EQ(state->DataFilePath.View(), argument);
-  EXPECT_EQ(state->DataPath.View(), argument.substr(0, 38));
-  EXPECT_EQ(LoadFrom(std::string(state->DataFilePath.View())).size(), 1u);
+  EXPECT_EQ(found.View(), argument);
+  EXPECT_EQ(state->dataFile.DataPath.View(), argument.substr(0, 38));
+  EXPECT_EQ(LoadFrom(std::string(found.View())).size(), 1u);
 
   WriteFile(dir / "work/KESTRUN.DAT", "");
   Locate("", std::string_view("other.dat"));
-  EXPECT_EQ(state->DataFilePath.View(), "other.dat") << "the argument wins over a hit";
+  EXPECT_EQ(found.View(), "other.dat") << "the argument wins over a hit";
 }
 
 TEST_F(LocateTest, OpensTheFullPathEvenWhenLongerThan38Characters) {
   const std::string deep = dir / "a-directory-name-well-past-the-box-width/and-deeper";
   WriteFile(deep + "/KESTRUN.DAT", "5121TXAustin\r\n4162ONToronto\r\n");
   Locate(dir / "none:" + deep);
-  ASSERT_GT(state->DataFilePath.Length(), 38u);
-  EXPECT_EQ(state->DataFilePath.View(), deep + "/KESTRUN.DAT");
-  EXPECT_EQ(state->DataPath.View(), state->DataFilePath.View().substr(0, 38));
-  OpenDataFile(*state);
-  LoadRecords(*state);
-  EXPECT_EQ(state->RecordCount, 2);
+  ASSERT_GT(found.Length(), 38u);
+  EXPECT_EQ(found.View(), deep + "/KESTRUN.DAT");
+  EXPECT_EQ(state->dataFile.DataPath.View(), found.View().substr(0, 38));
+  Open();
+  LoadRecords(state->records, opened);
+  EXPECT_EQ(state->records.RecordCount, 2);
 }
 
 // --- The missing-file box --------------------------------------------------------------------
@@ -451,9 +461,9 @@ class MissingFileBoxTest : public DataFileTest {
   // Runs the open of `argument`, which must fail, and returns the exit status it ends with.
   int OpenFails(std::string_view argument) {
     IsolateSearch();
-    LocateDataFile(*state, argument);
+    found = LocateDataFile(state->console, state->dataFile, argument);
     try {
-      OpenDataFile(*state);
+      Open();
     } catch (const ProgramExit& exit) {
       return exit.status;
     }
@@ -487,7 +497,7 @@ TEST_F(MissingFileBoxTest, BoxShowsTheFirst38CharactersOfThePathInBothSchemes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument + (c.mono ? " mono" : " colour"));
     state = std::make_unique<ProgramState>(backend);
-    state->MonoMode = c.mono;
+    state->flags.MonoMode = c.mono;
     ASSERT_EQ(OpenFails(c.argument), 2);
     const char screenBack = c.mono ? '0' : '1';
     const std::string expected[7] = {top, side, unable, c.row4, c.row5, side, bottom};
@@ -514,8 +524,8 @@ TEST_F(MissingFileBoxTest, BoxShowsTheFirst38CharactersOfThePathInBothSchemes) {
 
 TEST_F(MissingFileBoxTest, NothingFoundQuotes38Blanks) {
   fs::current_path(dir.Path());
-  LocateDataFile(*state, std::nullopt);
-  EXPECT_THROW(OpenDataFile(*state), ProgramExit);
+  found = LocateDataFile(state->console, state->dataFile, std::nullopt);
+  EXPECT_THROW(Open(), ProgramExit);
   EXPECT_EQ(RowText(Shown(), 12, 22, 58), "│    \"" + std::string(31, ' '));
   EXPECT_EQ(RowText(Shown(), 13, 22, 58), "    FIX YOUR PATH STATEMENT        │ ");
 }
@@ -526,8 +536,9 @@ TEST_F(MissingFileBoxTest, EveryUnopenablePathEndsWithStatus2) {
                                std::string(kMaxPath + 1, 'x'), ""};
   for (const std::string& path : cases) {
     state = std::make_unique<ProgramState>(backend);
+    const int freeBefore = LowestFreeDescriptor();
     EXPECT_EQ(OpenFails(path), 2) << path.substr(0, 60);
-    EXPECT_EQ(state->DataFile, -1);
+    EXPECT_EQ(LowestFreeDescriptor(), freeBefore) << "nothing left open";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/e2e/installed_copy.h"
@@ -42,13 +43,18 @@ TEST_F(InstallTest, TheInstalledCopyFindsItsDataBesideItselfFromAnyDirectory) {
   const std::string output = Install();
   ASSERT_NE(output.find("status 0"), std::string::npos) << output;
 
+  // The program, its data and its page, and nothing of the test scaffolding built beside them.
+  std::set<std::string> installed;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix_))
+    if (!entry.is_directory()) installed.insert(fs::relative(entry.path(), prefix_).string());
+  EXPECT_EQ(installed, (std::set<std::string>{"bin/kestrun", "share/kestrun/KESTRUN.DAT", "share/man/man1/kestrun.1"}));
+
   const fs::path program = prefix_ / "bin" / "kestrun";
   EXPECT_EQ(access(program.c_str(), X_OK), 0) << program;
   const std::string shippedData = ReadWholeFile(fs::path(KESTRUN_SOURCE_DIR) / "KESTRUN.DAT");
   // Compared whole but reported by name: the data file is too long to print.
   EXPECT_TRUE(ReadWholeFile(prefix_ / "share" / "kestrun" / "KESTRUN.DAT") == shippedData)
       << "share/kestrun/KESTRUN.DAT differs or is missing";
-  EXPECT_FALSE(fs::exists(prefix_ / "bin" / "KESTRUN.DAT")) << "no data among the programs";
   EXPECT_TRUE(ReadWholeFile(prefix_ / "share" / "man" / "man1" / "kestrun.1") ==
               ReadWholeFile(fs::path(KESTRUN_SOURCE_DIR) / "doc" / "kestrun.1"))
       << "share/man/man1/kestrun.1 differs or is missing";
