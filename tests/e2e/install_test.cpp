@@ -61,7 +61,7 @@ TEST_F(InstallTest, TheInstalledCopyFindsItsDataBesideItselfFromAnyDirectory) {
 
   // Started from an empty directory with neither PATH nor the XDG variables leading to the
   // prefix: only the program's own location can.
-  TmuxSession session(IsolatedProgramCommand(program, root_), EmptyWorkingDirectory(root_));
+  TmuxSession session("exec " + IsolatedProgramCommand(program, root_), EmptyWorkingDirectory(root_));
   ExpectMenuOnData(session, shippedData);
 }
 

@@ -36,7 +36,7 @@ std::string ReadWholeFile(const fs::path& path) {
 }
 
 std::string IsolatedProgramCommand(const fs::path& program, const fs::path& scratch) {
-  std::string command = "exec env -i PATH=/usr/bin:/bin TERM=\"$TERM\" LC_ALL=C.UTF-8";
+  std::string command = "env -i PATH=/usr/bin:/bin TERM=\"$TERM\" LC_ALL=C.UTF-8";
   for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
     const fs::path empty = scratch / (std::string("empty-") + variable);
     fs::create_directories(empty);

@@ -12,7 +12,7 @@ namespace kestrun::e2e {
 // The whole file, or empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// A shell command that starts `program` with only PATH=/usr/bin:/bin, TERM, LC_ALL=C.UTF-8, and
+// A shell command that runs `program` with only PATH=/usr/bin:/bin, TERM, LC_ALL=C.UTF-8, and
 // HOME, XDG_DATA_HOME and XDG_DATA_DIRS naming empty directories made under `scratch`.
 std::string IsolatedProgramCommand(const std::filesystem::path& program, const std::filesystem::path& scratch);
 // Options of a session working in an empty directory made under `scratch`.

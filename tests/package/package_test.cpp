@@ -117,14 +117,16 @@ TEST_F(PackageTest, BuildsALintianCleanPackageWhoseUnpackedCopyRunsOnItsOwnData)
   // Started from an empty directory, PATH not naming it and the XDG variables at empty folders:
   // only its own location leads it to usr/share/kestrun/.
   {
-    TmuxSession session(IsolatedProgramCommand(program, scratch_), EmptyWorkingDirectory(scratch_));
+    TmuxSession session("exec " + IsolatedProgramCommand(program, scratch_), EmptyWorkingDirectory(scratch_));
     ExpectMenuOnData(session, shippedData);
   }
   // And without that file nothing else leads it to one, so nothing on this machine made it pass.
+  // The shell stays after the program, so that the box it leaves cannot be lost with the pane.
   fs::remove(root / "usr/share/kestrun/KESTRUN.DAT");
-  TmuxSession missing(IsolatedProgramCommand(program, scratch_), EmptyWorkingDirectory(scratch_));
-  EXPECT_TRUE(missing.WaitFor("UNABLE TO LOCATE DATA FILE")) << testing::PrintToString(missing.Rows());
-  EXPECT_EQ(missing.WaitForExit(), 2);
+  TmuxSession missing(IsolatedProgramCommand(program, scratch_) + "; echo \"exit status $?\"; read _",
+                      EmptyWorkingDirectory(scratch_));
+  EXPECT_TRUE(missing.WaitFor("exit status 2")) << testing::PrintToString(missing.Rows());
+  EXPECT_EQ(missing.Text(11, 27, 52), "UNABLE TO LOCATE DATA FILE") << testing::PrintToString(missing.Rows());
 }
 
 }  // namespace
