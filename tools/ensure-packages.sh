@@ -4,13 +4,16 @@
 # Usage: tools/ensure-packages.sh [extra Debian package ...]
 set -euo pipefail
 
+# True when the Debian package is installed (dpkg -s also answers for one removed but not purged).
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
 needed=()
 command -v cmake >/dev/null 2>&1 || needed+=(cmake)
 command -v g++ >/dev/null 2>&1 || needed+=(g++)
 command -v tmux >/dev/null 2>&1 || needed+=(tmux)
-dpkg -s libgtest-dev >/dev/null 2>&1 || needed+=(libgtest-dev)
+installed libgtest-dev || needed+=(libgtest-dev)
 for extra in "$@"; do
-  dpkg -s "$extra" >/dev/null 2>&1 || needed+=("$extra")
+  installed "$extra" || needed+=("$extra")
 done
 [ ${#needed[@]} -eq 0 ] && exit 0
 
