@@ -57,13 +57,14 @@ DESTDIR="$stage" cmake --install "$build" >>"$log" 2>&1 || fail "installing into
   chmod 0755 usr/bin/kestrun
 ) >>"$log" 2>&1 || fail "staging"
 
-# dpkg-shlibdeps reads the source package's name from debian/control beside the staging root.
+# dpkg-shlibdeps reads the source package's name from debian/control beside the staging root, and
+# knows the package's root by its DEBIAN directory.
+mkdir -p "$stage/DEBIAN"
 printf 'Source: kestrun\n\nPackage: kestrun\nArchitecture: any\n' >"$out/debian/control"
-depends=$(cd "$out" && dpkg-shlibdeps -O -e"$stage/usr/bin/kestrun" 2>>"$log" | sed -n 's/^shlibs:Depends=//p') ||
+depends=$(cd "$out" && dpkg-shlibdeps -O -edebian/kestrun/usr/bin/kestrun 2>>"$log" | sed -n 's/^shlibs:Depends=//p') ||
   fail "dpkg-shlibdeps"
 [ -n "$depends" ] || fail "dpkg-shlibdeps (no dependencies found)"
 
-mkdir -p "$stage/DEBIAN"
 installed_size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@MAINTAINER@/$maintainer/" \
   -e "s/@INSTALLED_SIZE@/$installed_size/" -e "s/@DEPENDS@/$depends/" "$debian/control.in" >"$stage/DEBIAN/control"
