@@ -10,8 +10,8 @@ namespace kestrun {
 namespace {
 
 constexpr char kPathSeparator = ':';
-constexpr std::string_view kDefaultDataHome = "/.local/share";  // under HOME
-constexpr std::string_view kOwnDataDirectory = "/kestrun/";     // under a data directory
+constexpr std::string_view kDefaultDataHome = "/.local/share";        // under HOME
+constexpr std::string_view kOwnDataDirectory = "/kestrun/";           // under a data directory
 constexpr std::string_view kPrefixDataDirectory = "/share/kestrun/";  // under the program's prefix
 
 bool IsHit(const SystemPath& name) {
@@ -24,7 +24,7 @@ std::string_view WithoutTrailingSlashes(std::string_view directory) {
   return directory;
 }
 
-// `directory` + /kestrun/KESTRUN.DAT, for an absolute directory only.
+// `directory` + `below` + /kestrun/KESTRUN.DAT, for an absolute directory only.
 bool FoundInDataDirectory(std::string_view directory, std::string_view below, SystemPath& name) {
   if (directory.empty() || directory.front() != '/') return false;
   return name.Assign(WithoutTrailingSlashes(directory), below) && name.Append(kOwnDataDirectory) &&
@@ -44,7 +44,8 @@ bool AnyEntry(std::string_view list, TryEntry tryEntry) {
 
 bool FoundAlongPath(std::string_view pathVariable, SystemPath& name) {
   if (pathVariable.empty()) return false;  // an unset or empty PATH has no entries
-  return AnyEntry(pathVariable, [&](std::string_view entry) { return DataFileNameInEntry(entry, name) && IsHit(name); });
+  return AnyEntry(pathVariable,
+                  [&](std::string_view entry) { return DataFileNameInEntry(entry, name) && IsHit(name); });
 }
 
 bool FoundInXdgDirectories(const SearchEnvironment& environment, SystemPath& name) {
@@ -60,12 +61,9 @@ bool FoundInXdgDirectories(const SearchEnvironment& environment, SystemPath& nam
 // share/kestrun/ beside the program's directory: /usr/bin/kestrun gives /usr/share/kestrun/. The
 // program's name comes with its links resolved, so dropping the directory's last part is "..".
 bool FoundBesideProgram(std::string_view programFile, SystemPath& name) {
-  const std::size_t slash = programFile.rfind('/');
-  if (programFile.empty() || programFile.front() != '/' || slash == std::string_view::npos) return false;
-  const std::string_view programDirectory = WithoutTrailingSlashes(programFile.substr(0, slash));
-  const std::size_t parentEnd = programDirectory.rfind('/');
-  const std::string_view prefix =
-      parentEnd == std::string_view::npos ? std::string_view() : WithoutTrailingSlashes(programDirectory.substr(0, parentEnd));
+  if (programFile.empty() || programFile.front() != '/') return false;
+  const std::string_view directory = programFile.substr(0, programFile.rfind('/'));
+  const std::string_view prefix = directory.substr(0, directory.rfind('/'));  // empty for the root
   return name.Assign(prefix, kPrefixDataDirectory, kDataFileName) && IsHit(name);
 }
 

@@ -30,12 +30,12 @@ class SystemPath {
 // What the search reads from the process, taken once at start-up. An empty value stands for an
 // unset variable (the XDG rules treat the two alike).
 struct SearchEnvironment {
-  std::string_view path;         // PATH
-  std::string_view xdgDataHome;  // XDG_DATA_HOME
-  std::string_view home;         // HOME, for XDG_DATA_HOME's default ~/.local/share
-  std::string_view xdgDataDirs;  // XDG_DATA_DIRS
+  std::string_view path;                                             // PATH
+  std::string_view xdgDataHome;                                      // XDG_DATA_HOME
+  std::string_view home;                                             // HOME, for XDG_DATA_HOME's default ~/.local/share
+  std::string_view xdgDataDirs;                                      // XDG_DATA_DIRS
   std::string_view defaultDataDirs = "/usr/local/share:/usr/share";  // for an unset XDG_DATA_DIRS
-  SystemPath programFile;        // the running program as /proc/self/exe names it; empty if unknown
+  SystemPath programFile;  // the running program as /proc/self/exe names it; empty if unknown
 };
 
 // Fills `environment` from the variables and /proc/self/exe. The views point into the process's

@@ -29,7 +29,9 @@ std::vector<std::string> Lines(const std::string& text) {
 class PackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("for c in dpkg-deb dpkg-shlibdeps lintian readelf; do command -v $c >/dev/null || exit 1; done") != 0)
+    const char* toolsPresent =
+        "for c in dpkg-deb dpkg-shlibdeps lintian readelf; do command -v $c >/dev/null || exit 1; done";
+    if (std::system(toolsPresent) != 0)
       GTEST_SKIP() << "needs dpkg-dev, lintian and binutils (tools/test.sh installs them)";
     std::string pattern = (fs::temp_directory_path() / "kestrun-package-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -54,7 +56,8 @@ class PackageTest : public ::testing::Test {
 
 TEST_F(PackageTest, BuildsALintianCleanPackageWhoseUnpackedCopyRunsOnItsOwnData) {
   const fs::path source = KESTRUN_SOURCE_DIR;
-  const auto [output, status] = Run(ShellQuote((source / "tools/package.sh").string()) + " " + ShellQuote(KESTRUN_PACKAGE_DIR));
+  const auto [output, status] =
+      Run(ShellQuote((source / "tools/package.sh").string()) + " " + ShellQuote(KESTRUN_PACKAGE_DIR));
   ASSERT_EQ(status, 0) << output;
   const fs::path deb = Lines(output).back();
   ASSERT_TRUE(fs::is_regular_file(deb)) << output;
@@ -82,11 +85,13 @@ TEST_F(PackageTest, BuildsALintianCleanPackageWhoseUnpackedCopyRunsOnItsOwnData)
   EXPECT_EQ(files, expected);
 
   // The control fields; the dependencies come from the binary.
-  for (const char* field : {"Version", "Architecture", "Maintainer", "Installed-Size", "Section", "Priority", "Description"})
+  for (const char* field :
+       {"Version", "Architecture", "Maintainer", "Installed-Size", "Section", "Priority", "Description"})
     EXPECT_NE(ShellOutput("dpkg-deb -f " + quotedDeb + " " + field), "") << field;
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + quotedDeb + " Package"), "kestrun\n");
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + quotedDeb + " Depends").rfind("libc6 (>= ", 0), 0u);
-  const std::string version = ShellOutput("dpkg-parsechangelog -l " + ShellQuote((source / "tools/debian/changelog").string()) + " -S Version");
+  const std::string version =
+      ShellOutput("dpkg-parsechangelog -l " + ShellQuote((source / "tools/debian/changelog").string()) + " -S Version");
   EXPECT_EQ(ShellOutput("dpkg-deb -f " + quotedDeb + " Version"), version);
   EXPECT_EQ(deb.filename().string(), "kestrun_" + version.substr(0, version.size() - 1) + "_" +
                                          Lines(ShellOutput("dpkg --print-architecture")).front() + ".deb");
@@ -103,7 +108,8 @@ TEST_F(PackageTest, BuildsALintianCleanPackageWhoseUnpackedCopyRunsOnItsOwnData)
   const fs::path root = scratch_ / "root";
   ASSERT_EQ(Run("dpkg -x " + quotedDeb + " " + ShellQuote(root.string())).second, 0);
   const fs::path program = root / "usr/bin/kestrun";
-  EXPECT_EQ(ShellOutput("readelf -S --wide " + ShellQuote(program.string()) + " | grep -cE '\\.(symtab|debug_info) '"), "0\n")
+  EXPECT_EQ(ShellOutput("readelf -S --wide " + ShellQuote(program.string()) + " | grep -cE '\\.(symtab|debug_info) '"),
+            "0\n")
       << "not stripped";
   const std::string shippedData = ReadWholeFile(source / "KESTRUN.DAT");
   EXPECT_TRUE(ReadWholeFile(root / "usr/share/kestrun/KESTRUN.DAT") == shippedData) << "KESTRUN.DAT differs";
