@@ -48,6 +48,16 @@ std::string_view HeaderFor(ViewMode mode) {
                                                                  : std::string_view{};
 }
 
+// After the search box closed without a search: the title and the view's window come back, and
+// the page it covered is shown again from the listing as it was.
+void ShowPageAgain(ProgramState& state) {
+  Console& console = state.console;
+  console.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  WriteAt(state, TitleText, kTitleColumn, 1);
+  console.SetWindow(kLeft, kTop, kRight, kBottom);
+  state.ListPosition -= kPageRows;  // the page just shown; the next page shown wraps it into range
+}
+
 void BuildScreen(ProgramState& state, ViewMode mode) {
   DrawListFrame(state);
   WriteAt(state, HeaderFor(mode), 7, kHeaderRow);
@@ -127,19 +137,21 @@ void RunListView(ProgramState& state, ViewMode mode) {
   state.ListPosition = 1;
   state.SearchLength = 0;
   state.ListViewColours = SavedColours{state.TextFore, state.TextBack};
+  BuildScreen(state, mode);
   for (;;) {
-    BuildScreen(state, mode);
-    int key = 0;
-    do {
-      ShowPage(state);
-      key = state.console.NextKey();
-      MoveForKey(state, key);
-    } while (key != kF1 && key != kEscape);
+    ShowPage(state);
+    const int key = state.console.NextKey();
+    MoveForKey(state, key);
     if (key == kEscape) {
       CloseListView(state);
       return;
     }
-    RunSearchBox(state);
+    if (key != kF1) continue;
+    if (RunSearchBox(state)) {
+      BuildScreen(state, mode);
+    } else {
+      ShowPageAgain(state);
+    }
   }
 }
 

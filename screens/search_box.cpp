@@ -15,6 +15,9 @@ namespace {
 constexpr int kLeft = 52, kTop = 10, kRight = 75, kBottom = 18;
 constexpr int kBoxFore = 0, kBoxBack = 15;  // black on light grey (15 shows as 7)
 constexpr int kListFore = 15, kListBack = 0;
+// The extended key that closes the box without a search, as the list view's header promises.
+constexpr int kF1ScanCode = 59;
+constexpr std::array<int, 1> kCloseKeys = {kF1ScanCode};
 
 struct BoxLine {
   int row;
@@ -56,7 +59,7 @@ void BlankTitleRowStart(Console& console) {
 
 }  // namespace
 
-void RunSearchBox(ProgramState& state) {
+bool RunSearchBox(ProgramState& state) {
   Console& console = state.console;
   state.InputBuffer.fill(' ');
   console.SetWindow(kLeft, kTop, kRight, kBottom);
@@ -69,9 +72,11 @@ void RunSearchBox(ProgramState& state) {
 
   console.SetCursorVisible(true);
   console.MoveTo(1, 1);
-  ReadSearchText(state);
-  state.SearchLength = TrimmedLength(state);
-  state.SearchText.Assign(std::string_view(state.InputBuffer.data(), static_cast<std::size_t>(state.SearchLength)));
+  const bool searched = ReadSearchText(state);
+  if (searched) {
+    state.SearchLength = TrimmedLength(state);
+    state.SearchText.Assign(std::string_view(state.InputBuffer.data(), static_cast<std::size_t>(state.SearchLength)));
+  }
   console.SetCursorVisible(false);
 
   state.TextFore = state.SearchBoxColours.Fore;
@@ -80,13 +85,15 @@ void RunSearchBox(ProgramState& state) {
   console.SetBackColour(state.TextBack);
   console.ClearWindow();
   BlankTitleRowStart(console);
+  return searched;
 }
 
-void ReadSearchText(ProgramState& state) {
+bool ReadSearchText(ProgramState& state) {
   // The line editor refuses keys past the field's width, so the echo stays on the field's row.
   std::array<char, kSearchWidth> line{};
-  const int length = state.console.ReadTypedLine(line.data(), kSearchWidth);
-  std::transform(line.begin(), line.begin() + length, state.InputBuffer.begin(), UpperCase);
+  const TypedLine typed = state.console.ReadTypedLine(line.data(), kSearchWidth, kCloseKeys);
+  std::transform(line.begin(), line.begin() + typed.length, state.InputBuffer.begin(), UpperCase);
+  return !typed.endedByExtendedKey;
 }
 
 int TrimmedLength(const ProgramState& state) {
