@@ -15,7 +15,7 @@ constexpr int kMinimumListing = 16;
 using Table = std::span<const AreaRecord>;
 
 // Where a build puts its entries: ResultList, up to its size.
-struct Listing {
+struct ResultWriter {
   std::span<AreaRecord> entries;
   int& count;
 
@@ -50,7 +50,7 @@ void ForEachGroup(Table table, Visit visit) {
 // Appends every group whose record passes the Kind test of `mode` and one of whose lines
 // `matches(line, record)`.
 template <typename Matches>
-void AddMatchingGroups(Table table, ViewMode mode, Matches matches, Listing& listing) {
+void AddMatchingGroups(Table table, ViewMode mode, Matches matches, ResultWriter& listing) {
   ForEachGroup(table, [&](const AreaRecord& record, Table lines) {
     if (!KindPasses(mode, record.Kind.View())) return;
     if (std::none_of(lines.begin(), lines.end(), [&](const AreaRecord& line) { return matches(line, record); }))
@@ -69,7 +69,7 @@ CallingCodes KnownCallingCodes(Table table) {
 
 // The groups of the code `search` is dialled with, when it is a phone number: lines whose Code is
 // that code and, for a North American number, the Kind "3" records of Code 1.
-void AddNumberMatches(Table table, ViewMode mode, std::string_view search, Listing& listing) {
+void AddNumberMatches(Table table, ViewMode mode, std::string_view search, ResultWriter& listing) {
   if (ReadPhoneNumber(search, CallingCodes{}).kind == NumberKind::NotANumber) return;  // no pass over the table
   const PhoneNumber number = ReadPhoneNumber(search, KnownCallingCodes(table));
   if (number.kind != NumberKind::NorthAmerican && number.kind != NumberKind::International) return;
@@ -111,7 +111,7 @@ bool KindPasses(ViewMode mode, std::string_view kind) {
 
 void BuildListing(ProgramState& state, ViewMode mode) {
   state.ResultCount = 0;
-  Listing listing{state.ResultList, state.ResultCount};
+  ResultWriter listing{state.ResultList, state.ResultCount};
   const Table table(state.RecordTable.data(), static_cast<std::size_t>(std::clamp(state.RecordCount, 0, kMaxRecords)));
   const int searchLength = std::clamp(state.SearchLength, 0, static_cast<int>(state.SearchText.Length()));
   const std::string_view search = state.SearchText.View().substr(0, static_cast<std::size_t>(searchLength));
