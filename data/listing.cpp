@@ -50,12 +50,12 @@ void ForEachGroup(Table table, Visit visit) {
 // Appends every group whose record passes the Kind test of `mode` and one of whose lines
 // `matches(line, record)`.
 template <typename Matches>
-void AddMatchingGroups(Table table, ViewMode mode, Matches matches, ResultWriter& listing) {
+void AddMatchingGroups(Table table, ViewMode mode, Matches matches, ResultWriter& writer) {
   ForEachGroup(table, [&](const AreaRecord& record, Table lines) {
     if (!KindPasses(mode, record.Kind.View())) return;
     if (std::none_of(lines.begin(), lines.end(), [&](const AreaRecord& line) { return matches(line, record); }))
       return;
-    for (const AreaRecord& line : lines) listing.Append(line);
+    for (const AreaRecord& line : lines) writer.Append(line);
   });
 }
 
@@ -69,7 +69,7 @@ CallingCodes KnownCallingCodes(Table table) {
 
 // The groups of the code `search` is dialled with, when it is a phone number: lines whose Code is
 // that code and, for a North American number, the Kind "3" records of Code 1.
-void AddNumberMatches(Table table, ViewMode mode, std::string_view search, ResultWriter& listing) {
+void AddNumberMatches(Table table, ViewMode mode, std::string_view search, ResultWriter& writer) {
   if (ReadPhoneNumber(search, CallingCodes{}).kind == NumberKind::NotANumber) return;  // no pass over the table
   const PhoneNumber number = ReadPhoneNumber(search, KnownCallingCodes(table));
   if (number.kind != NumberKind::NorthAmerican && number.kind != NumberKind::International) return;
@@ -81,7 +81,7 @@ void AddNumberMatches(Table table, ViewMode mode, std::string_view search, Resul
         return (!number.code.Empty() && code == number.code.View()) ||
                (northAmerican && code == "1" && record.Kind == "3");
       },
-      listing);
+      writer);
 }
 
 constexpr AreaRecord BlankRecord() {
@@ -109,24 +109,24 @@ bool KindPasses(ViewMode mode, std::string_view kind) {
   return false;
 }
 
-void BuildListing(ProgramState& state, ViewMode mode) {
-  state.ResultCount = 0;
-  ResultWriter listing{state.ResultList, state.ResultCount};
-  const Table table(state.RecordTable.data(), static_cast<std::size_t>(std::clamp(state.RecordCount, 0, kMaxRecords)));
-  const int searchLength = std::clamp(state.SearchLength, 0, static_cast<int>(state.SearchText.Length()));
-  const std::string_view search = state.SearchText.View().substr(0, static_cast<std::size_t>(searchLength));
+void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
+  listing.ResultCount = 0;
+  ResultWriter writer{listing.ResultList, listing.ResultCount};
+  const Table table(records.RecordTable.data(),
+                    static_cast<std::size_t>(std::clamp(records.RecordCount, 0, kMaxRecords)));
+  const int searchLength = std::clamp(listing.SearchLength, 0, static_cast<int>(listing.SearchText.Length()));
+  const std::string_view search = listing.SearchText.View().substr(0, static_cast<std::size_t>(searchLength));
 
   if (search.empty()) {
     for (const AreaRecord& line : table)
-      if (KindPasses(mode, line.Kind.View())) listing.Append(line);
+      if (KindPasses(mode, line.Kind.View())) writer.Append(line);
   } else {
     AddMatchingGroups(
-        table, mode, [&](const AreaRecord& line, const AreaRecord&) { return TextRuleMatches(line, search); },
-        listing);
-    if (state.ResultCount == 0) AddNumberMatches(table, mode, search, listing);
+        table, mode, [&](const AreaRecord& line, const AreaRecord&) { return TextRuleMatches(line, search); }, writer);
+    if (listing.ResultCount == 0) AddNumberMatches(table, mode, search, writer);
   }
-  while (state.ResultCount < kMinimumListing) listing.Append(kBlankRecord);
-  state.SearchLength = 0;
+  while (listing.ResultCount < kMinimumListing) writer.Append(kBlankRecord);
+  listing.SearchLength = 0;
 }
 
 }  // namespace kestrun

@@ -2,12 +2,24 @@
 // Which records a listing holds: selected by the listing's ViewMode, then by the search text.
 // This is the one place a listing is built; every screen and lookup that lists records calls it.
 
+#include <array>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "console/fixed_text.h"
+#include "data/record_store.h"
 #include "data/text_rule.h"
 
 namespace kestrun {
+
+constexpr int kSearchWidth = 24;
+
+// The listing a list view shows, and the search that builds it.
+struct Listing {
+  std::array<AreaRecord, kMaxRecords> ResultList{};
+  int ResultCount = 0;
+  FixedText<kSearchWidth> SearchText;
+  int SearchLength = 0;
+};
 
 enum ViewMode : int {
   AllAreaCodes = 1,
@@ -27,6 +39,6 @@ bool KindPasses(ViewMode mode, std::string_view kind);
 // groups (a record and the "ZZ" continuation lines under it, in file order) whose record passes
 // the Kind test and one of whose lines the text rule matches. When that lists nothing and the
 // search text is a phone number, it holds instead the groups of the number's code.
-void BuildListing(ProgramState& state, ViewMode mode);
+void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode);
 
 }  // namespace kestrun

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -19,22 +20,22 @@ class SearchBoxTest : public ::testing::Test {
   // The box opens over a list view: white on black, the screen filled with dots so that what the
   // box leaves alone can be seen.
   void SetUp() override {
-    state->TextFore = 15;
-    state->TextBack = 0;
+    state->scheme.TextFore = 15;
+    state->scheme.TextBack = 0;
     state->console.SetTextColour(15);
     state->console.SetBackColour(0);
     for (int i = 0; i < 80 * 25 - 1; ++i) state->console.WriteChar('.');
   }
   std::string Typed(const std::string& keys) {
     backend.QueueText(keys);
-    RunSearchBox(*state);
-    return std::string(state->SearchText.View());
+    RunSearchBox(state->console, state->scheme, state->searchBox, state->listing);
+    return std::string(state->listing.SearchText.View());
   }
 };
 
 TEST_F(SearchBoxTest, DrawsTheBoxBlackOnGreyAndReadsOnItsFirstRow) {
   backend.QueueText("ab");
-  EXPECT_THROW(RunSearchBox(*state), ScriptExhausted);
+  EXPECT_THROW(RunSearchBox(state->console, state->scheme, state->searchBox, state->listing), ScriptExhausted);
   const Screen& shown = backend.Presented();
   const std::string rows[] = {
       "ab                      ",  // echoed as typed; the text is upper-cased when stored
@@ -80,35 +81,35 @@ TEST_F(SearchBoxTest, TypingGivesTheUpperCasedTextWithoutTrailingBlanks) {
     ScriptedBackend fresh;
     auto run = std::make_unique<ProgramState>(fresh);
     fresh.QueueText(c.keys);
-    RunSearchBox(*run);
-    EXPECT_EQ(run->SearchText.View(), c.text) << c.name;
-    EXPECT_EQ(run->SearchLength, c.length) << c.name;
-    EXPECT_EQ(TrimmedLength(*run), c.length) << c.name;
+    RunSearchBox(run->console, run->scheme, run->searchBox, run->listing);
+    EXPECT_EQ(run->listing.SearchText.View(), c.text) << c.name;
+    EXPECT_EQ(run->listing.SearchLength, c.length) << c.name;
+    EXPECT_EQ(TrimmedLength(run->searchBox), c.length) << c.name;
   }
 }
 
 TEST_F(SearchBoxTest, EscapeKeepsTheBoxOpenAndTheEchoStaysOffTheCaretRow) {
   backend.QueueText("abc\x1b" "d");
-  EXPECT_THROW(RunSearchBox(*state), ScriptExhausted);
+  EXPECT_THROW(RunSearchBox(state->console, state->scheme, state->searchBox, state->listing), ScriptExhausted);
   EXPECT_EQ(RowText(backend.Presented(), 10, 52, 75), "d" + std::string(23, ' '));
 
   ScriptedBackend full;
   auto run = std::make_unique<ProgramState>(full);
   full.QueueText(std::string(30, 'q'));
-  EXPECT_THROW(RunSearchBox(*run), ScriptExhausted);
+  EXPECT_THROW(RunSearchBox(run->console, run->scheme, run->searchBox, run->listing), ScriptExhausted);
   EXPECT_EQ(RowText(full.Presented(), 10, 52, 75), std::string(24, 'q'));
   EXPECT_EQ(RowText(full.Presented(), 11, 52, 75), std::string(24, '^'));
 }
 
 TEST_F(SearchBoxTest, ClosingPutsBackTheColoursItFoundAndClearsTheBox) {
   // Colours other than the list view's show that the box restores what it saved.
-  state->TextFore = 14;
-  state->TextBack = 3;
+  state->scheme.TextFore = 14;
+  state->scheme.TextBack = 3;
   state->console.SetTextColour(14);
   state->console.SetBackColour(3);
   EXPECT_EQ(Typed("512\r"), "512");
-  EXPECT_EQ(state->TextFore, 14);
-  EXPECT_EQ(state->TextBack, 3);
+  EXPECT_EQ(state->scheme.TextFore, 14);
+  EXPECT_EQ(state->scheme.TextBack, 3);
   EXPECT_EQ(state->console.CurrentAttribute(), 0x3E);
   EXPECT_FALSE(state->console.GetScreen().cursorVisible);
 
@@ -124,25 +125,26 @@ TEST_F(SearchBoxTest, ClosingPutsBackTheColoursItFoundAndClearsTheBox) {
 }
 
 TEST_F(SearchBoxTest, F1ClosesTheBoxWithoutASearch) {
-  state->SearchText.Assign("TX");
-  state->SearchLength = 0;  // the listing built with TX is on the screen
+  Listing& listing = state->listing;
+  listing.SearchText.Assign("TX");
+  listing.SearchLength = 0;  // the listing built with TX is on the screen
   backend.QueueText("abc");
   backend.QueueKeys({0, 59});
-  EXPECT_FALSE(RunSearchBox(*state));
-  EXPECT_EQ(state->SearchText.View(), "TX");
-  EXPECT_EQ(state->SearchLength, 0);
+  EXPECT_FALSE(RunSearchBox(state->console, state->scheme, state->searchBox, listing));
+  EXPECT_EQ(listing.SearchText.View(), "TX");
+  EXPECT_EQ(listing.SearchLength, 0);
   EXPECT_EQ(backend.KeysLeft(), 0u);
   // Closed as after Enter: the list view's colours back, the box cleared, the cursor hidden.
-  EXPECT_EQ(state->TextFore, 15);
-  EXPECT_EQ(state->TextBack, 0);
+  EXPECT_EQ(state->scheme.TextFore, 15);
+  EXPECT_EQ(state->scheme.TextBack, 0);
   EXPECT_EQ(state->console.CurrentAttribute(), 0x0F);
   EXPECT_FALSE(state->console.GetScreen().cursorVisible);
   for (int row = 10; row <= 18; ++row)
     EXPECT_EQ(RowText(state->console.GetScreen(), row, 51, 76), "." + std::string(24, ' ') + ".") << "row " << row;
 
   backend.QueueText("ok\r");
-  EXPECT_TRUE(RunSearchBox(*state));
-  EXPECT_EQ(state->SearchText.View(), "OK");
+  EXPECT_TRUE(RunSearchBox(state->console, state->scheme, state->searchBox, listing));
+  EXPECT_EQ(listing.SearchText.View(), "OK");
 }
 
 }  // namespace
