@@ -3,7 +3,7 @@
 # flags, installed under /usr into a staging root, the binary stripped, the manual page and the
 # changelog compressed, the copyright file (and any lintian overrides) of tools/debian/ added, the
 # dependencies taken from the binary with dpkg-shlibdeps, every file owned by root.
-# Usage: tools/package.sh [output directory, default build/package]
+# Usage: tools/package.sh [output directory, default build/package]  (KESTRUN_JOBS: build jobs, 4)
 # The build's output goes to a log in the output directory; the last line printed is the path of
 # the .deb.
 set -euo pipefail
