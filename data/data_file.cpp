@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "console/program_exit.h"
+#include "data/data_source.h"
 #include "data/file_error_codes.h"
 #include "data/missing_file_box.h"
 #include "data/record_parser.h"
@@ -19,6 +20,8 @@ namespace kestrun {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Off the stack, which may be small (ulimit -s); loading happens once.
+std::array<char, kReadChunk> readChunk;
 
 void SetPaths(ProgramState& state, std::string_view path, bool fits) {
   state.DataPath.Assign(path);  // the box shows the first 38 characters
@@ -69,21 +72,20 @@ void OpenDataFile(ProgramState& state) {
 
 void LoadRecords(ProgramState& state) {
   RecordParser parser(state.RecordTable, state.RecordCount);
-  std::array<char, kReadChunk> chunk;
-  for (;;) {
-    const ssize_t got = read(state.DataFile, chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int code = FileErrorCode(errno);
-      if (state.DataFile >= 0) close(state.DataFile);
-      state.DataFile = -1;
-      throw FatalError{code};
+  try {
+    SourceReader source(state.DataFile);
+    for (;;) {
+      const std::size_t got = source.Read(readChunk.data(), readChunk.size());
+      if (got == 0) {
+        parser.Finish();
+        break;
+      }
+      if (!parser.Feed(readChunk.data(), got)) break;
     }
-    if (got == 0) {
-      parser.Finish();
-      break;
-    }
-    if (!parser.Feed(chunk.data(), static_cast<std::size_t>(got))) break;
+  } catch (const FatalError&) {
+    if (state.DataFile >= 0) close(state.DataFile);
+    state.DataFile = -1;
+    throw;
   }
   close(state.DataFile);
   state.DataFile = -1;

@@ -29,7 +29,7 @@ void ShowMissingFileBox(ProgramState& state) {
   console.WriteText("UNABLE TO LOCATE DATA FILE");
   console.MoveTo(6, 4);
   console.WriteText("\"");
-  console.WriteText(state.DataPath);
+  console.WriteGlyphs(state.DataPath);  // control bytes of a file name show, not act
   console.WriteText("\"");
   console.MoveTo(5, 5);
   console.WriteText("FIX YOUR PATH STATEMENT");
