@@ -404,6 +404,16 @@ TEST_F(MissingFileBoxTest, NothingFoundQuotes38Blanks) {
   EXPECT_EQ(RowText(Shown(), 13, 22, 58), "    FIX YOUR PATH STATEMENT        │ ");
 }
 
+TEST_F(MissingFileBoxTest, ControlBytesOfThePathShowAsGlyphsAndAreNotActedOn) {
+  // Acted on, the line feeds would scroll the message out of the box and the bell would ring.
+  ASSERT_EQ(OpenFails("a\n\r\b\ab\n\n\n\n\n\n\n"), 2);
+  const std::string glyphs = "a◙♪◘•b◙◙◙◙◙◙◙";  // 13 cells
+  EXPECT_EQ(RowText(Shown(), 12, 22, 58), "│    \"" + glyphs + "\"" + std::string(34 - 19, ' ') + "│ ");
+  EXPECT_EQ(RowText(Shown(), 11, 22, 58), Framed("    UNABLE TO LOCATE DATA FILE"));
+  EXPECT_EQ(RowText(Shown(), 13, 22, 58), Framed("   FIX YOUR PATH STATEMENT"));
+  EXPECT_EQ(backend.SoundCount(), 0u);
+}
+
 TEST_F(MissingFileBoxTest, EveryUnopenablePathEndsWithStatus2) {
   fs::create_directories(dir / "KESTRUN.DAT");
   const std::string cases[] = {dir / "missing", dir / "KESTRUN.DAT", dir / "missing/KESTRUN.DAT",

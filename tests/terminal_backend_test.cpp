@@ -309,6 +309,89 @@ TEST(TerminalBackendTest, PauseSleepsItsWholeTimeThroughSignals) {
   EXPECT_GE(reports[0], 400);
 }
 
+TEST(TerminalBackendTest, CtrlZIsAPlainKeyWhenStartedWithSigtstpIgnored) {
+  PtySession session([] {
+    signal(SIGTSTP, SIG_IGN);
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Present(ScreenWith("READY"));
+    return ReportKeysUntilX(terminal, Screen{});
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  session.Send("\x1ax");
+  ASSERT_TRUE(session.Wait().exited);
+  EXPECT_EQ(session.Reports(), (std::vector<int>{26, 'x'}));
+}
+
+bool DefaultDisposition(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+}
+
+int LowestFreeDescriptor() {
+  const int fd = dup(0);
+  close(fd);
+  return fd;
+}
+
+// The last step of Open, raw mode, fails with EIO in a background process group that no shell
+// can bring back (an orphaned one): every step before it is undone, and Close undoes them all.
+TEST(TerminalBackendTest, AFailedOpenUndoesExactlyTheStepsItMade) {
+  PtySession session([] {
+    // The session leader stays; a middle process starts the group and leaves, so that the
+    // group's only link to a parent in the session goes.
+    const pid_t middle = fork();
+    if (middle != 0) {
+      waitpid(middle, nullptr, 0);
+      usleep(1000000);  // the terminal stays while the group tries it
+      return 0;
+    }
+    if (fork() != 0) _exit(0);
+    setpgid(0, 0);
+    while (getppid() == middle) usleep(1000);
+    const int freeBefore = LowestFreeDescriptor();
+    TerminalBackend terminal;
+    const bool opened = terminal.Open();
+    PtySession::Report(opened ? 1 : 0);
+    PtySession::Report(errno);
+    PtySession::Report(LowestFreeDescriptor() == freeBefore ? 1 : 0);
+    PtySession::Report(DefaultDisposition(SIGTERM) && DefaultDisposition(SIGTSTP) && DefaultDisposition(SIGWINCH) &&
+                               DefaultDisposition(SIGSEGV)
+                           ? 1
+                           : 0);
+    stack_t stack{};
+    sigaltstack(nullptr, &stack);
+    PtySession::Report((stack.ss_flags & SS_DISABLE) ? 1 : 0);
+    _exit(0);
+  });
+  std::vector<int> reports;
+  for (int i = 0; i < 200 && reports.size() < 5; ++i) {
+    usleep(10000);
+    for (int value : session.Reports()) reports.push_back(value);
+  }
+  EXPECT_EQ(reports, (std::vector<int>{0, EIO, 1, 1, 1}))
+      << "not opened (EIO); descriptors, handlers and the signal stack as before";
+}
+
+TEST(TerminalBackendTest, CloseUndoesEveryStep) {
+  PtySession session([] {
+    const int freeBefore = LowestFreeDescriptor();
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    PtySession::Report(DefaultDisposition(SIGTERM) ? 0 : 1);
+    terminal.Close(Screen{});
+    PtySession::Report(LowestFreeDescriptor() == freeBefore ? 1 : 0);
+    PtySession::Report(DefaultDisposition(SIGTERM) && DefaultDisposition(SIGUSR1) && DefaultDisposition(SIGTSTP) &&
+                               DefaultDisposition(SIGCONT) && DefaultDisposition(SIGSEGV)
+                           ? 1
+                           : 0);
+    return 0;
+  });
+  ASSERT_TRUE(session.Wait().exited);
+  EXPECT_EQ(session.Reports(), (std::vector<int>{1, 1, 1})) << "installed while open; all back after Close";
+  ExpectSameModes(session.Modes(), session.StartModes());
+}
+
 TEST(TerminalBackendTest, OpenFailsWithoutAControllingTerminal) {
   const pid_t child = fork();
   if (child == 0) {
