@@ -1,5 +1,6 @@
 // Data files that never end or never send: start-up ends within its bounds in the fatal-error
-// box (code 107) with the terminal handed back, while a short FIFO still loads.
+// box (code 107) with the terminal handed back, while a short FIFO still loads, and loading
+// needs no big stack.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -92,6 +93,18 @@ TEST_F(E2eTest, AShortFifoStillLoads) {
   session.Send("D");
   ASSERT_TRUE(session.WaitFor("Toronto", menu));
   EXPECT_NE(session.Output().find("Austin", menu), std::string::npos);
+  kill(session.Child(), SIGTERM);
+  EXPECT_EQ(session.Wait().status, 128 + SIGTERM);
+}
+
+TEST_F(E2eTest, LoadsWithA64KilobyteStack) {
+  const std::string command = "ulimit -s 64 && " + ProgramCommand({ShippedDataPath()});
+  PtySession session([&] {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    return 93;
+  });
+  ASSERT_TRUE(session.WaitFor(kMenuCaption)) << session.Output();
+  EXPECT_EQ(session.Output().find("UNRECOVERABLE"), std::string::npos);
   kill(session.Child(), SIGTERM);
   EXPECT_EQ(session.Wait().status, 128 + SIGTERM);
 }
