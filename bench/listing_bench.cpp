@@ -1,5 +1,6 @@
 // The cost of building a listing over a full table, with and without a search, as a ratio to
-// plain passes over the same table measured in the same run.
+// plain passes over the same table measured in the same run; a phone-number search (the text
+// pass finds nothing, then the number's code is looked for) also beside a plain text search.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
 #include "data/listing.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -21,13 +23,13 @@ std::unique_ptr<ProgramState> FullTable() {
   const char* kinds[] = {"1", "1", "1", "2", "3"};
   const char* places[] = {"Austin, Round Rock, Georgetown", "Toronto", "United Kingdom (UK)", "Dallas-Fort Worth"};
   for (int i = 0; i < kMaxRecords; ++i) {
-    AreaRecord& record = state->RecordTable[i];
+    AreaRecord& record = state->records.RecordTable[i];
     record.Code.Assign(std::to_string(200 + i));
     record.Kind.Assign(kinds[i % 5]);
     record.State.Assign(StateAbbreviations[i % StateAbbreviations.size()]);
     record.Description.Assign(places[i % 4]);
   }
-  state->RecordCount = kMaxRecords;
+  state->records.RecordCount = kMaxRecords;
   return state;
 }
 
@@ -36,7 +38,8 @@ void KindPass(benchmark::State& run) {
   auto state = FullTable();
   for (auto _ : run) {
     int passing = 0;
-    for (int i = 0; i < state->RecordCount; ++i) passing += state->RecordTable[i].Kind.View() < "9";
+    const RecordStore& records = state->records;
+    for (int i = 0; i < records.RecordCount; ++i) passing += records.RecordTable[i].Kind.View() < "9";
     benchmark::DoNotOptimize(passing);
   }
 }
@@ -46,7 +49,7 @@ BENCHMARK(KindPass);
 void CopyTable(benchmark::State& run) {
   auto state = FullTable();
   for (auto _ : run) {
-    state->ResultList = state->RecordTable;
+    state->listing.ResultList = state->records.RecordTable;
     benchmark::ClobberMemory();
   }
 }
@@ -55,19 +58,21 @@ BENCHMARK(CopyTable);
 void BuildWithSearch(benchmark::State& run, ViewMode mode, std::string_view search) {
   auto state = FullTable();
   for (auto _ : run) {
-    state->SearchText.Assign(search);
-    state->SearchLength = static_cast<int>(search.size());
-    BuildListing(*state, mode);
-    benchmark::DoNotOptimize(state->ResultCount);
+    state->listing.SearchText.Assign(search);
+    state->listing.SearchLength = static_cast<int>(search.size());
+    BuildListing(state->listing, state->records, mode);
+    benchmark::DoNotOptimize(state->listing.ResultCount);
     benchmark::ClobberMemory();
   }
-  run.counters["listed"] = state->ResultCount;
+  run.counters["listed"] = state->listing.ResultCount;
 }
 BENCHMARK_CAPTURE(BuildWithSearch, NoSearch, WholeDatabase, "");
 BENCHMARK_CAPTURE(BuildWithSearch, StateTX, WholeDatabase, "TX");
 BENCHMARK_CAPTURE(BuildWithSearch, TwoCharUK, WholeDatabase, "UK");
 BENCHMARK_CAPTURE(BuildWithSearch, TextAUSTIN, WholeDatabase, "AUSTIN");
 BENCHMARK_CAPTURE(BuildWithSearch, UsNoSearch, UsAreaCodes, "");
+BENCHMARK_CAPTURE(BuildWithSearch, NumberNANP, WholeDatabase, "(512) 555-0100");
+BENCHMARK_CAPTURE(BuildWithSearch, NumberAbroad, WholeDatabase, "+214 555 0100");  // a Kind 3 code here
 
 // Prints the console report and keeps each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -100,6 +105,14 @@ int main(int argc, char** argv) {
       if (found != times.end() && found->second > 0) std::printf("  %6.2fx %s", time / found->second, baseline);
     }
     std::printf("\n");
+  }
+  const auto plain = times.find("BuildWithSearch/TextAUSTIN");
+  if (plain != times.end() && plain->second > 0) {
+    std::printf("\nPhone-number searches beside the plain text search AUSTIN of this run:\n");
+    for (const char* name : {"BuildWithSearch/NumberNANP", "BuildWithSearch/NumberAbroad"}) {
+      const auto found = times.find(name);
+      if (found != times.end()) std::printf("  %-28s  %6.2fx TextAUSTIN\n", name, found->second / plain->second);
+    }
   }
   return 0;
 }

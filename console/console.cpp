@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "console/key_codes.h"
+
 namespace kestrun {
 
 namespace {
+// Control codes written to the screen.
 constexpr std::uint8_t kBell = 7, kBackspace = 8, kLineFeed = 10, kCarriageReturn = 13;
-constexpr int kCtrlA = 1, kCtrlD = 4, kCtrlF = 6, kCtrlS = 19, kEnter = 13, kEscape = 27;
+using keys::kCtrlA, keys::kCtrlD, keys::kCtrlF, keys::kCtrlS, keys::kEnter, keys::kEscape;
 
 int Modulo(int value, int divisor) { return ((value % divisor) + divisor) % divisor; }
 }  // namespace
@@ -122,7 +125,7 @@ int Console::NextKey() {
   return backend_.ReadKeyCode();
 }
 
-int Console::ReadTypedLine(char* line, int capacity) {
+TypedLine Console::ReadTypedLine(char* line, int capacity, std::span<const int> endingScanCodes) {
   capacity = std::clamp(capacity, 0, kTypedLineMax);
   int length = 0;
   // Erasing steps back over the last echoed character, across a wrapped row end if need be, and
@@ -145,17 +148,21 @@ int Console::ReadTypedLine(char* line, int capacity) {
   };
   for (;;) {
     const int key = NextKey();
-    if (key == 0) {  // an extended key: its scan code is not a character
-      NextKey();
+    if (key == keys::kExtended) {  // an extended key: its scan code is not a character
+      const int scanCode = NextKey();
+      if (std::find(endingScanCodes.begin(), endingScanCodes.end(), scanCode) != endingScanCodes.end()) {
+        std::copy(held_, held_ + length, line);
+        return TypedLine{length, true, scanCode};
+      }
       continue;
     }
     if (key == kEnter) {
       WriteChar(kCarriageReturn);
       WriteChar(kLineFeed);
       std::copy(held_, held_ + length, line);
-      return length;
+      return TypedLine{length, false, 0};
     }
-    if (key == kBackspace || key == kCtrlS) {
+    if (key == keys::kBackspace || key == kCtrlS) {
       if (length > 0) eraseOne();
     } else if (key == kEscape || key == kCtrlA) {
       while (length > 0) eraseOne();

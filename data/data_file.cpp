@@ -23,37 +23,38 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // Off the stack, which may be small (ulimit -s); loading happens once.
 std::array<char, kReadChunk> readChunk;
 
-void SetPaths(ProgramState& state, std::string_view path, bool fits) {
-  state.DataPath.Assign(path);  // the box shows the first 38 characters
+void SetPaths(DataFileFields& file, DataFilePath& found, std::string_view path, bool fits) {
+  file.DataPath.Assign(path);  // the box shows the first 38 characters
   if (fits) {
-    state.DataFilePath.Assign(path);
+    found.Assign(path);
   } else {
-    state.DataFilePath.Clear();  // opens nothing: the box shows
+    found.Clear();  // opens nothing: the box shows
   }
 }
 
 }  // namespace
 
-void LocateDataFile(ProgramState& state, std::optional<std::string_view> pathArgument) {
-  state.DataPath.Clear();
-  for (std::size_t i = 0; i < decltype(state.DataPath)::Capacity; ++i) state.DataPath.Append(' ');
-  state.DataFilePath.Clear();
+DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optional<std::string_view> pathArgument) {
+  file.DataPath.Clear();
+  for (std::size_t i = 0; i < decltype(file.DataPath)::Capacity; ++i) file.DataPath.Append(' ');
+  DataFilePath found;
 
   SystemPath name;
-  if (FindDataFile(state.PathVariable, name)) {
-    SetPaths(state, name.View(), true);
+  if (FindDataFile(file.PathVariable, name)) {
+    SetPaths(file, found, name.View(), true);
   } else {
-    state.console.WriteText("KESTRUN.DAT not found\r\n");
+    console.WriteText("KESTRUN.DAT not found\r\n");
   }
   // The argument is taken after the search, so the not-found line can show even when the
   // argument names a usable file.
-  if (pathArgument) SetPaths(state, *pathArgument, name.Assign(*pathArgument));
+  if (pathArgument) SetPaths(file, found, *pathArgument, name.Assign(*pathArgument));
+  return found;
 }
 
-void OpenDataFile(ProgramState& state) {
+int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, const DataFilePath& dataFilePath) {
   SystemPath path;
   int fd = -1;
-  if (!state.DataFilePath.Empty() && path.Assign(state.DataFilePath)) {
+  if (!dataFilePath.Empty() && path.Assign(dataFilePath)) {
     // Non-blocking, so a FIFO without a writer cannot hang the open; cleared again for reading.
     fd = open(path.CString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
@@ -66,14 +67,14 @@ void OpenDataFile(ProgramState& state) {
       fd = -1;
     }
   }
-  if (fd < 0) ShowMissingFileBox(state);
-  state.DataFile = fd;
+  if (fd < 0) ShowMissingFileBox(console, monoMode, file.DataPath);
+  return fd;
 }
 
-void LoadRecords(ProgramState& state) {
-  RecordParser parser(state.RecordTable, state.RecordCount);
+void LoadRecords(RecordStore& records, int dataFile) {
+  RecordParser parser(records.RecordTable, records.RecordCount);
   try {
-    SourceReader source(state.DataFile);
+    SourceReader source(dataFile);
     for (;;) {
       const std::size_t got = source.Read(readChunk.data(), readChunk.size());
       if (got == 0) {
@@ -83,12 +84,10 @@ void LoadRecords(ProgramState& state) {
       if (!parser.Feed(readChunk.data(), got)) break;
     }
   } catch (const FatalError&) {
-    if (state.DataFile >= 0) close(state.DataFile);
-    state.DataFile = -1;
+    if (dataFile >= 0) close(dataFile);
     throw;
   }
-  close(state.DataFile);
-  state.DataFile = -1;
+  close(dataFile);
 }
 
 }  // namespace kestrun
