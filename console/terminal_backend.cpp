@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/key_codes.h"
 #include "console/program_exit.h"
 
 namespace kestrun {
@@ -24,7 +25,6 @@ namespace kestrun {
 namespace {
 
 constexpr int kHangUpStatus = 129;
-constexpr int kCtrlZ = 26;
 // How often a program resumed in the background looks whether it has the terminal again, in case
 // no SIGCONT comes with it.
 constexpr int kBackgroundCheckMs = 250;
@@ -182,7 +182,9 @@ void TerminalBackend::Close(const Screen& finalScreen) {
 }
 
 void TerminalBackend::RestoreFromSignal() {
-  if (!open_ || restored_ || !InForeground()) return;
+  // restored_ is clear exactly while raw modes may be on the terminal, from just before Open sets
+  // them (open_ comes only after) to Close's undoing.
+  if (restored_ || tty_ < 0 || !InForeground()) return;
   ByteBuffer<64> bytes;
   renderer_.Finish(lastScreen_, size_, bytes);
   WriteAll(bytes.View());
@@ -293,8 +295,8 @@ int TerminalBackend::ReadKeyCode() {
         scanCodeNext_ = false;
         return code;
       }
-      scanCodeNext_ = code == 0;
-      if (code == kCtrlZ && jobControl_) {
+      scanCodeNext_ = code == keys::kExtended;
+      if (code == keys::kCtrlZ && jobControl_) {
         // As the terminal does with its suspend character: what was typed ahead goes, and the
         // process group is stopped; the handler hands the terminal back first.
         DiscardTypeAhead();

@@ -122,6 +122,10 @@ TEST(SignalsTest, EveryHandlerIsInPlaceAtTheFirstChangeToTheTerminal) {
 // terminal ends as it was. The moments spread over the time the program takes to draw its menu.
 TEST(SignalsTest, ASignalAtARandomMomentOfStartUpNeverLeavesTheTerminalRaw) {
   constexpr int kTrials = 300;
+  // A signal may come before the child has set its own dispositions: it must find the defaults
+  // there too, not ones this process was started with (a background job ignores SIGINT and SIGQUIT).
+  const auto previousInt = signal(SIGINT, SIG_DFL);
+  const auto previousQuit = signal(SIGQUIT, SIG_DFL);
   const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGPIPE, SIGXCPU, SIGALRM};
   std::mt19937 random(20261224);
   // How long start-up takes here, to spread the moments over it.
@@ -142,7 +146,10 @@ TEST(SignalsTest, ASignalAtARandomMomentOfStartUpNeverLeavesTheTerminalRaw) {
     usleep(static_cast<useconds_t>(moment(random)));
     kill(session.Child(), signal);
     const ChildEnd end = session.Wait(10s);
-    ASSERT_TRUE(end.exited || end.signal != 0) << "trial " << trial << " did not end";
+    ASSERT_TRUE(end.exited || end.signal != 0)
+        << "trial " << trial << " (signal " << signal << ") did not end: state "
+        << testing::ProcessState(session.Child()) << ", in " << testing::ProcText(session.Child(), "wchan")
+        << ", system call " << testing::ProcText(session.Child(), "syscall");
     const bool drewMenu = session.Output().find(testing::kMenuCaptionText) != std::string::npos;
     const bool changed = session.Output().find("\x1b[?7l") != std::string::npos;
     outcomes[std::string(end.exited ? "exit status 128+N" : "ended by the signal") +
@@ -152,6 +159,8 @@ TEST(SignalsTest, ASignalAtARandomMomentOfStartUpNeverLeavesTheTerminalRaw) {
       ADD_FAILURE() << "trial " << trial << ": signal " << signal << " left the modes changed";
     }
   }
+  signal(SIGINT, previousInt);
+  signal(SIGQUIT, previousQuit);
   EXPECT_EQ(leftRaw, 0);
   std::printf("%d trials over %d us of start-up:\n", kTrials, startUpUs);
   for (const auto& [outcome, count] : outcomes) std::printf("  %4d %s\n", count, outcome.c_str());

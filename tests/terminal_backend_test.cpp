@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/program_exit.h"
 #include "tests/pty_session.h"
 
@@ -320,7 +321,7 @@ TEST(TerminalBackendTest, CtrlZIsAPlainKeyWhenStartedWithSigtstpIgnored) {
   ASSERT_TRUE(session.WaitFor("READY"));
   session.Send("\x1ax");
   ASSERT_TRUE(session.Wait().exited);
-  EXPECT_EQ(session.Reports(), (std::vector<int>{26, 'x'}));
+  EXPECT_EQ(session.Reports(), (std::vector<int>{keys::kCtrlZ, 'x'}));
 }
 
 bool DefaultDisposition(int signal) {
