@@ -324,9 +324,15 @@ TEST(TerminalBackendTest, CtrlZIsAPlainKeyWhenStartedWithSigtstpIgnored) {
   EXPECT_EQ(session.Reports(), (std::vector<int>{keys::kCtrlZ, 'x'}));
 }
 
-bool DefaultDisposition(int signal) {
-  struct sigaction current {};
-  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+// The handlers of the signals Open installs for; a sanitizer has handlers of its own for some.
+std::vector<void (*)(int)> Handlers() {
+  std::vector<void (*)(int)> handlers;
+  for (int signal : {SIGTERM, SIGUSR1, SIGTSTP, SIGCONT, SIGWINCH, SIGSEGV, SIGFPE}) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    handlers.push_back(current.sa_handler);
+  }
+  return handlers;
 }
 
 int LowestFreeDescriptor() {
@@ -341,32 +347,39 @@ TEST(TerminalBackendTest, AFailedOpenUndoesExactlyTheStepsItMade) {
   PtySession session([] {
     // The session leader stays; a middle process starts the group and leaves, so that the
     // group's only link to a parent in the session goes.
+    int done[2];
+    if (pipe(done) != 0) return 11;
     const pid_t middle = fork();
     if (middle != 0) {
+      close(done[1]);
       waitpid(middle, nullptr, 0);
-      usleep(1000000);  // the terminal stays while the group tries it
+      char byte;
+      while (read(done[0], &byte, 1) > 0) {
+      }  // the terminal stays until the group has tried it
       return 0;
     }
+    close(done[0]);
+    const pid_t self = getpid();
     if (fork() != 0) _exit(0);
     setpgid(0, 0);
-    while (getppid() == middle) usleep(1000);
+    while (getppid() == self) usleep(1000);  // until the middle process has gone
     const int freeBefore = LowestFreeDescriptor();
+    const auto handlersBefore = Handlers();
+    stack_t stackBefore{};
+    sigaltstack(nullptr, &stackBefore);
     TerminalBackend terminal;
     const bool opened = terminal.Open();
     PtySession::Report(opened ? 1 : 0);
     PtySession::Report(errno);
     PtySession::Report(LowestFreeDescriptor() == freeBefore ? 1 : 0);
-    PtySession::Report(DefaultDisposition(SIGTERM) && DefaultDisposition(SIGTSTP) && DefaultDisposition(SIGWINCH) &&
-                               DefaultDisposition(SIGSEGV)
-                           ? 1
-                           : 0);
+    PtySession::Report(Handlers() == handlersBefore ? 1 : 0);
     stack_t stack{};
     sigaltstack(nullptr, &stack);
-    PtySession::Report((stack.ss_flags & SS_DISABLE) ? 1 : 0);
+    PtySession::Report(stack.ss_sp == stackBefore.ss_sp && stack.ss_flags == stackBefore.ss_flags ? 1 : 0);
     _exit(0);
   });
   std::vector<int> reports;
-  for (int i = 0; i < 200 && reports.size() < 5; ++i) {
+  for (int i = 0; i < 1000 && reports.size() < 5; ++i) {
     usleep(10000);
     for (int value : session.Reports()) reports.push_back(value);
   }
@@ -377,15 +390,13 @@ TEST(TerminalBackendTest, AFailedOpenUndoesExactlyTheStepsItMade) {
 TEST(TerminalBackendTest, CloseUndoesEveryStep) {
   PtySession session([] {
     const int freeBefore = LowestFreeDescriptor();
+    const auto handlersBefore = Handlers();
     TerminalBackend terminal;
     if (!terminal.Open()) return 10;
-    PtySession::Report(DefaultDisposition(SIGTERM) ? 0 : 1);
+    PtySession::Report(Handlers() != handlersBefore ? 1 : 0);
     terminal.Close(Screen{});
     PtySession::Report(LowestFreeDescriptor() == freeBefore ? 1 : 0);
-    PtySession::Report(DefaultDisposition(SIGTERM) && DefaultDisposition(SIGUSR1) && DefaultDisposition(SIGTSTP) &&
-                               DefaultDisposition(SIGCONT) && DefaultDisposition(SIGSEGV)
-                           ? 1
-                           : 0);
+    PtySession::Report(Handlers() == handlersBefore ? 1 : 0);
     return 0;
   });
   ASSERT_TRUE(session.Wait().exited);
