@@ -74,7 +74,7 @@ int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, co
 void LoadRecords(RecordStore& records, int dataFile) {
   RecordParser parser(records.RecordTable, records.RecordCount);
   try {
-    SourceReader source(dataFile);
+    SourceReader source(dataFile, kSourceBounds, RecordParser::kLineWidth);
     for (;;) {
       const std::size_t got = source.Read(readChunk.data(), readChunk.size());
       if (got == 0) {

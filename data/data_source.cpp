@@ -30,8 +30,13 @@ SourceKind ClassifySource(int fd) {
   return SourceKind::Bounded;
 }
 
-SourceReader::SourceReader(int fd, const SourceBounds& bounds)
-    : fd_(fd), kind_(ClassifySource(fd)), bounds_(bounds), start_(Clock::now()), lastData_(start_) {
+SourceReader::SourceReader(int fd, const SourceBounds& bounds, std::size_t holeBytesThatCount)
+    : fd_(fd),
+      kind_(ClassifySource(fd)),
+      bounds_(bounds),
+      holeBytes_(holeBytesThatCount),
+      start_(Clock::now()),
+      lastData_(start_) {
   if (kind_ == SourceKind::Terminal) throw FatalError{kEndlessSource};
   if (kind_ == SourceKind::Bounded) {
     const int flags = fcntl(fd_, F_GETFL);
@@ -41,11 +46,35 @@ SourceReader::SourceReader(int fd, const SourceBounds& bounds)
 
 std::size_t SourceReader::Read(char* buffer, std::size_t size) {
   if (kind_ == SourceKind::Bounded) return ReadBounded(buffer, size);
+  if (holeBytes_ > 0) {
+    if (const std::size_t zeros = SkipLongHole(buffer, size)) return zeros;
+  }
   for (;;) {
     const ssize_t got = read(fd_, buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw FatalError{FileErrorCode(errno)};
   }
+}
+
+// When the file offset is in a hole longer than holeBytes_, moves past it and gives holeBytes_
+// zeros; otherwise leaves the offset where it was and gives nothing. A file system that cannot
+// tell holes (or a descriptor that cannot seek) is simply read.
+std::size_t SourceReader::SkipLongHole(char* buffer, std::size_t size) {
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return 0;
+  off_t data = lseek(fd_, at, SEEK_DATA);
+  if (data < 0) {
+    if (errno != ENXIO) return 0;
+    data = lseek(fd_, 0, SEEK_END);  // a hole to the end of the file
+    if (data < 0) return 0;
+  }
+  const std::size_t zeros = std::min(holeBytes_, size);
+  if (data - at <= static_cast<off_t>(zeros)) {
+    lseek(fd_, at, SEEK_SET);
+    return 0;
+  }
+  std::fill(buffer, buffer + zeros, '\0');
+  return zeros;  // the offset stays at the data after the hole
 }
 
 // Waits for data only as long as the bounds leave; the source fails only when, with the time

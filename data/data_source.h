@@ -31,18 +31,22 @@ SourceKind ClassifySource(int fd);
 class SourceReader {
  public:
   // Throws FatalError{kEndlessSource} for a terminal. A bounded source is switched to
-  // non-blocking reads.
-  SourceReader(int fd, const SourceBounds& bounds = kSourceBounds);
+  // non-blocking reads. In a regular file, a hole (a run of zeros the file system does not
+  // store) longer than `holeBytesThatCount` is given as that many zeros and the rest skipped:
+  // for a reader to whom only so many characters of a line count, that is the same file.
+  explicit SourceReader(int fd, const SourceBounds& bounds = kSourceBounds, std::size_t holeBytesThatCount = 0);
   // The next bytes into `buffer`; 0 at the end. Throws FatalError with the file error code of a
   // failed read, or kEndlessSource past the bounds.
   std::size_t Read(char* buffer, std::size_t size);
 
  private:
   std::size_t ReadBounded(char* buffer, std::size_t size);
+  std::size_t SkipLongHole(char* buffer, std::size_t size);
 
   int fd_;
   SourceKind kind_;
   SourceBounds bounds_;
+  std::size_t holeBytes_;
   std::size_t total_ = 0;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastData_;
