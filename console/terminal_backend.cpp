@@ -123,6 +123,7 @@ bool TerminalBackend::Open() {
   toneSounding_ = false;
   pendingBells_ = 0;
   background_ = 0;
+  drawn_ = 0;
   scanCodeNext_ = false;
   heldScanCode_ = -1;
 
@@ -185,9 +186,12 @@ void TerminalBackend::RestoreFromSignal() {
   // restored_ is clear exactly while raw modes may be on the terminal, from just before Open sets
   // them (open_ comes only after) to Close's undoing.
   if (restored_ || tty_ < 0 || !InForeground()) return;
-  ByteBuffer<64> bytes;
-  renderer_.Finish(lastScreen_, size_, bytes);
-  WriteAll(bytes.View());
+  // Before the first frame nothing on the screen is the program's: only the modes go back.
+  if (drawn_) {
+    ByteBuffer<64> bytes;
+    renderer_.Finish(lastScreen_, size_, bytes);
+    WriteAll(bytes.View());
+  }
   RestoreModes();
 }
 
@@ -233,6 +237,7 @@ void TerminalBackend::Present(const Screen& screen) {
   frame.Clear();
   renderer_.Render(lastScreen_, size_, frame);
   for (; pendingBells_ > 0; --pendingBells_) frame.Put('\a');
+  drawn_ = 1;
   WriteAll(frame.View());
   if (!interrupting) presenting_ = 0;
 }

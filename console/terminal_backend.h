@@ -90,6 +90,7 @@ class TerminalBackend final : public ConsoleBackend {
   volatile std::sig_atomic_t open_ = 0;
   volatile std::sig_atomic_t restored_ = 1;
   volatile std::sig_atomic_t presenting_ = 0;
+  volatile std::sig_atomic_t drawn_ = 0;  // a frame has gone out: there is a screen to hand back
   bool breakChecking_ = false;
   // Stopped and resumed in the background: nothing is drawn until the foreground comes back.
   volatile std::sig_atomic_t background_ = 0;

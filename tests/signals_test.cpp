@@ -119,7 +119,7 @@ TEST(SignalsTest, EveryHandlerIsInPlaceAtTheFirstChangeToTheTerminal) {
 }
 
 // Signals sent at random moments of start-up, a few hundred times: whenever one arrives, the
-// terminal ends as it was. The moments spread over the time the program takes to draw its menu.
+// terminal ends as it was: its modes, and after any output the cursor shown and auto-wrap on. The moments spread over the time the program takes to draw its menu.
 TEST(SignalsTest, ASignalAtARandomMomentOfStartUpNeverLeavesTheTerminalRaw) {
   constexpr int kTrials = 300;
   // A signal may come before the child has set its own dispositions: it must find the defaults
@@ -154,6 +154,11 @@ TEST(SignalsTest, ASignalAtARandomMomentOfStartUpNeverLeavesTheTerminalRaw) {
     const bool changed = session.Output().find("\x1b[?7l") != std::string::npos;
     outcomes[std::string(end.exited ? "exit status 128+N" : "ended by the signal") +
              (drewMenu ? ", after the menu" : changed ? ", mid-start-up" : ", before any output")]++;
+    const std::string& output = session.Output();
+    if (!output.empty() && !output.ends_with("\x1b[?25h\x1b[?7h")) {
+      ++leftRaw;
+      ADD_FAILURE() << "trial " << trial << ": signal " << signal << " left the cursor or auto-wrap off";
+    }
     if (!testing::SameModes(session.Modes(), session.StartModes())) {
       ++leftRaw;
       ADD_FAILURE() << "trial " << trial << ": signal " << signal << " left the modes changed";
