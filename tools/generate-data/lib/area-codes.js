@@ -30,6 +30,16 @@ const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 const byRank = (a, b) => Number(Boolean(b.lead)) - Number(Boolean(a.lead)) ||
   b.exchanges - a.exchanges || byText(a.place, b.place);
 
+// "Idaho statewide:", or the shorter "All Saskatchewan:" where only that leaves room for the
+// first place on the line; a lead that leaves no room stands on a line of its own.
+function wholeRegionLead(state, firstPlace) {
+  const name = regionName(state);
+  const leads = [`${name} ${wholeRegionWord(state)}:`, `All ${name}:`]
+    .filter((lead) => lead.length <= DESCRIPTION_WIDTH);
+  if (!leads.length) throw new Error(`no room to say that a code serves all of ${name}`);
+  return leads.find((lead) => lead.length + 1 + firstPlace.length <= DESCRIPTION_WIDTH) ?? leads.at(-1);
+}
+
 // The state column and the places of a US or Canadian area code. `inCountry` tells which
 // region codes belong to the area code's country. A code that serves its whole state leads with
 // saying so, its first place on the same line.
@@ -58,7 +68,7 @@ function describeMainland(npa, geography, inCountry, fallbackName) {
   });
   if (parts.length && geography?.statewide && state) {
     parts[0] = { ...parts[0], mandatory: true, glue: ' ' };
-    parts.unshift(mandatory(`${regionName(state)} ${wholeRegionWord(state)}:`));
+    parts.unshift(mandatory(wholeRegionLead(state, parts[0].text)));
   }
   if (!parts.length) {
     if (whole?.regions) parts.push(...whole.regions.map((r) => mandatory(regionName(r))));

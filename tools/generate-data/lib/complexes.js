@@ -105,9 +105,13 @@ function applyComplexes(geography, plan, overlays, newCodes) {
   const regionsOf = (code) => (newByCode.has(code) ? [newByCode.get(code).region] : homeRegions(geography.get(code)));
 
   const result = new Map(geography);
+  const placesOf = (code) => geography.get(code)?.places ?? new Map();
+  // The overlay's own places and its parents'. What the geocoding says of the overlay as a whole
+  // is left out: the parents say it better ("New York" for all of 934, which serves Suffolk County).
   const complexPlaces = (code, parents, at) => {
     const places = new Map();
-    for (const c of [code, ...parents]) mergePlaces(places, geography.get(c)?.places ?? new Map());
+    mergePlaces(places, new Map([...placesOf(code)].filter(([, p]) => !p.fromWhole)));
+    for (const parent of parents) mergePlaces(places, placesOf(parent));
     if (!places.size) throw new Error(`${at}: the geocoding names no places for ${[code, ...parents].join(' ')}`);
     return places;
   };

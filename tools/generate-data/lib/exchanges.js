@@ -39,6 +39,8 @@ function parseGeocode(text, spellings = new Map()) {
 
 // Each area code's geography: { whole, places } where `whole` is the parsed three-digit geocode
 // (or null) and `places` maps "place|region" to { place, region, exchanges }.
+const EXCHANGES_PER_CODE = 800;  // 200 to 999
+
 function geographyByNpa(spellings = new Map()) {
   const codes = loadGeocodes();
   const result = new Map();
@@ -64,6 +66,14 @@ function geographyByNpa(spellings = new Map()) {
       const places = npaOf(Number(npa)).places;
       if (!places.has(key)) places.set(key, { place: parsed.place, region: parsed.region, exchanges: 0 });
       places.get(key).exchanges += 1;
+    }
+  }
+  // A code the geocoding knows only as one place ("New York, NY" for all of 212) has that place
+  // in every exchange.
+  for (const geo of result.values()) {
+    if (!geo.places.size && geo.whole?.place) {
+      const { place, region } = geo.whole;
+      geo.places.set(`${place}|${region ?? ''}`, { place, region, exchanges: EXCHANGES_PER_CODE, fromWhole: true });
     }
   }
   return result;
