@@ -3,15 +3,17 @@
 
 const { regionName, isUsState, isCanadianProvince } = require('./regions');
 
-// The codes of area-code records whose description is nothing but their state or province (the
-// District of Columbia's name is its city's).
+// The codes of area-code records whose description is nothing but their state or province, or
+// their country where the geocoding knows no province (the District of Columbia's name is its
+// city's).
 function describeOnlyByRegion(lines) {
   const region = (line) => line.slice(4, 6);
+  const onlyRegion = (line) => (isUsState(region(line)) || isCanadianProvince(region(line))) &&
+    region(line) !== 'DC' && line.slice(6) === regionName(region(line));
+  const onlyCountry = (line) => region(line) === 'YY' && ['United States', 'Canada'].includes(line.slice(6));
   return lines
-    .filter((line) => (line[3] === '1' || line[3] === '2') && region(line) !== 'DC' &&
-      (isUsState(region(line)) || isCanadianProvince(region(line))))
-    .filter((line) => line.slice(6) === regionName(line.slice(4, 6)))
-    .map((line) => `${line.slice(0, 3)} ${line.slice(4, 6)}`);
+    .filter((line) => (line[3] === '1' || line[3] === '2') && (onlyRegion(line) || onlyCountry(line)))
+    .map((line) => `${line.slice(0, 3)} ${region(line)}`);
 }
 
 // The kinds of page the sources are: the encyclopaedia, regulators and administrators of the
