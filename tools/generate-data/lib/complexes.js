@@ -143,11 +143,7 @@ function applyComplexes(geography, plan, overlays, newCodes) {
       throw new Error(`${row.at}: ${row.code} is in the pinned metadata already (its row goes in overlays.tsv)`);
     }
     checkParents(row.parents, row.at);
-    checkOneRegion([...row.parents], (code) => regionsOf(code), row.at);
-    const parentRegions = regionsOf(row.parents[0]);
-    if (parentRegions.length && !parentRegions.includes(row.region)) {
-      throw new Error(`${row.at}: ${row.code} is in ${row.region} but ${row.parents[0]} in ${parentRegions.join('/')}`);
-    }
+    checkOneRegion([row.code, ...row.parents], regionsOf, row.at);
     result.set(row.code, { whole: { regions: [row.region] }, places: complexPlaces(row.code, row.parents, row.at) });
     added.push({ npa: row.code, geographic: [isUsState(row.region) ? 'US' : 'CA'], services: new Map() });
   }
