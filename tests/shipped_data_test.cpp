@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
 #include "data/data_file.h"
 #include "data/listing.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -32,9 +33,8 @@ std::string RawBytes() {
 }
 
 void LoadInto(ProgramState& state) {
-  LocateDataFile(state, std::string_view(kShippedPath));
-  OpenDataFile(state);
-  LoadRecords(state);
+  const DataFilePath path = LocateDataFile(state.console, state.dataFile, std::string_view(kShippedPath));
+  LoadRecords(state.records, OpenDataFile(state.console, state.flags.MonoMode, state.dataFile, path));
 }
 
 // The codes of the lines the program's listing `mode` holds for the search `text`, continuation
@@ -43,12 +43,12 @@ std::vector<std::string> ListedCodes(ViewMode mode, std::string_view text) {
   ScriptedBackend backend;
   auto state = std::make_unique<ProgramState>(backend);
   LoadInto(*state);
-  state->SearchText = text;
-  state->SearchLength = static_cast<int>(text.size());
-  BuildListing(*state, mode);
+  state->listing.SearchText = text;
+  state->listing.SearchLength = static_cast<int>(text.size());
+  BuildListing(state->listing, state->records, mode);
   std::vector<std::string> codes;
-  for (int i = 0; i < state->ResultCount; ++i) {
-    const AreaRecord& r = state->ResultList[i];
+  for (int i = 0; i < state->listing.ResultCount; ++i) {
+    const AreaRecord& r = state->listing.ResultList[i];
     if (r.Code.View() != "   ") codes.emplace_back(r.Code.View());
   }
   return codes;
@@ -59,8 +59,8 @@ std::vector<Record> LoadShipped() {
   auto state = std::make_unique<ProgramState>(backend);
   LoadInto(*state);
   std::vector<Record> records;
-  for (int i = 0; i < state->RecordCount; ++i) {
-    const AreaRecord& r = state->RecordTable[i];
+  for (int i = 0; i < state->records.RecordCount; ++i) {
+    const AreaRecord& r = state->records.RecordTable[i];
     records.push_back({std::string(r.Code.View()), std::string(r.Kind.View()),
                        std::string(r.State.View()), std::string(r.Description.View())});
   }
