@@ -64,7 +64,7 @@ function describeMainland(npa, geography, inCountry, fallbackName) {
   places.sort(byRank);
   const parts = places.map((p) => {
     const text = p.region && p.region !== state ? `${p.place} ${p.region}` : p.place;
-    return p.lead ? mandatory(text) : optional(text, p.exchanges);
+    return p.lead ? mandatory(text) : optional(text, p.ownExchanges ?? p.exchanges);
   });
   if (parts.length && geography?.statewide && state) {
     parts[0] = { ...parts[0], mandatory: true, glue: ' ' };

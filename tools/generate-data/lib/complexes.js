@@ -83,11 +83,18 @@ function checkOneRegion(codes, regionsOf, at) {
   return firstRegions;
 }
 
-function mergePlaces(target, places) {
+// Adds `places` to `target`, summing the exchanges of a place both have. `own` tells whether the
+// places are the code's own: only those count towards continuation lines (`ownExchanges`), so that
+// an overlay does not spend records repeating the places its parents list.
+function mergePlaces(target, places, own) {
   for (const [key, p] of places) {
-    const had = target.get(key);
-    if (had) target.set(key, { ...had, exchanges: had.exchanges + p.exchanges, lead: had.lead || p.lead });
-    else target.set(key, { ...p });
+    const had = target.get(key) ?? { ...p, exchanges: 0, ownExchanges: 0 };
+    target.set(key, {
+      ...had,
+      exchanges: had.exchanges + p.exchanges,
+      ownExchanges: had.ownExchanges + (own ? p.exchanges : 0),
+      lead: had.lead || p.lead,
+    });
   }
 }
 
@@ -110,8 +117,8 @@ function applyComplexes(geography, plan, overlays, newCodes) {
   // is left out: the parents say it better ("New York" for all of 934, which serves Suffolk County).
   const complexPlaces = (code, parents, at) => {
     const places = new Map();
-    mergePlaces(places, new Map([...placesOf(code)].filter(([, p]) => !p.fromWhole)));
-    for (const parent of parents) mergePlaces(places, placesOf(parent));
+    mergePlaces(places, new Map([...placesOf(code)].filter(([, p]) => !p.fromWhole)), true);
+    for (const parent of parents) mergePlaces(places, placesOf(parent), false);
     if (!places.size) throw new Error(`${at}: the geocoding names no places for ${[code, ...parents].join(' ')}`);
     return places;
   };

@@ -80,9 +80,25 @@ test('a statewide complex says so and names its main places', () => {
   ]);
   const overlays = readOverlays(rows(OVERLAY_COLUMNS, ['986', '208', 'statewide', URL]));
   const applied = applyComplexes(geography, planOf([208, 'US'], [986, 'US']), overlays, []);
-  const [entry] = areaCodeEntries(planOf([986, 'US']), applied.geography);
-  const { lines } = layOut([entry], 2);
-  assert.deepEqual(lines, ['9861IDIdaho statewide: Boise', '9861ZZIdaho Falls, Nampa']);
+  const entries = areaCodeEntries(planOf([208, 'US'], [986, 'US']), applied.geography);
+  // The places the overlay borrows earn it no continuation lines: its parent lists them.
+  const { lines } = layOut(entries, 4);
+  assert.deepEqual(lines, ['2081IDBoise, Idaho Falls, Nampa', '9861IDIdaho statewide: Boise']);
+  assert.deepEqual(layOut([entries[1]], 1).lines, ['9861IDIdaho statewide: Boise']);
+});
+
+test('a statewide lead that leaves no room for a place takes the short form or a line of its own', () => {
+  const geography = new Map([
+    [306, geo({ regions: ['SK'] }, [['Saskatoon', 'SK', 30], ['Regina', 'SK', 20]])],
+    [639, geo({ regions: ['SK'] })],
+    [709, geo({ regions: ['NL'] }, [["St. John's", 'NL', 9]])],
+    [879, geo({ regions: ['NL'] })],
+  ]);
+  const overlays = readOverlays(rows(OVERLAY_COLUMNS, ['639', '306', 'statewide', URL], ['879', '709', 'statewide', URL]));
+  const plan = planOf([306, 'CA'], [639, 'CA'], [709, 'CA'], [879, 'CA']);
+  const applied = applyComplexes(geography, plan, overlays, []);
+  const { lines } = layOut(areaCodeEntries(planOf([639, 'CA'], [879, 'CA']), applied.geography), 3);
+  assert.deepEqual(lines, ['6392SKAll Saskatchewan: Saskatoon', '8792NLAll Newfoundland and Labrador:', "8792ZZSt. John's"]);
 });
 
 test('a new code counts from its in-service date on, with the places of its parents', () => {
