@@ -282,6 +282,32 @@ TEST_F(ShippedData, CallingCodeOneAndTheNamesPeopleSearchCountriesBy) {
   }
 }
 
+TEST_F(ShippedData, SearchesForAPlaceOrARegionFindEveryCodeOfIt) {
+  struct Case {
+    ViewMode mode;
+    const char* search;
+    std::vector<std::string> codes;
+  } cases[] = {
+      {UsAreaCodes, "HOUSTON", {"281", "346", "713", "832"}},
+      {UsAreaCodes, "AUSTIN", {"512", "737"}},
+      {UsAreaCodes, "ST. PAUL", {"651"}},
+      {UsAreaCodes, "SUFFOLK COUNTY", {"631", "934"}},
+      {NonUsAreaCodes, "CALGARY", {"368", "403", "587", "825"}},
+      {NonUsAreaCodes, "TORONTO", {"416", "437", "647"}},
+      {NonUsAreaCodes, "VANCOUVER", {"236", "257", "604", "672", "778"}},
+      {NonUsAreaCodes, "PE", {"782", "902"}},
+      {NonUsAreaCodes, "NU", {"867"}},
+      {NonUsAreaCodes, "YT", {"867"}},
+      {NonUsAreaCodes, "NT", {"867"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> codes = ListedCodes(c.mode, c.search);
+    for (const std::string& code : c.codes)
+      EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end())
+          << c.search << " misses " << code << ": " << testing::PrintToString(codes);
+  }
+}
+
 TEST_F(ShippedData, LeavesRecordsFreeForTheUsersOwnEntries) {
   EXPECT_LE(Records().size() + 10, static_cast<std::size_t>(kMaxRecords));
 }
