@@ -293,6 +293,7 @@ TEST_F(ShippedData, SearchesForAPlaceOrARegionFindEveryCodeOfIt) {
       {UsAreaCodes, "ST. PAUL", {"651"}},
       {UsAreaCodes, "SUFFOLK COUNTY", {"631", "934"}},
       {NonUsAreaCodes, "CALGARY", {"368", "403", "587", "825"}},
+      {NonUsAreaCodes, "EDMONTON", {"368", "587", "780", "825"}},
       {NonUsAreaCodes, "TORONTO", {"416", "437", "647"}},
       {NonUsAreaCodes, "VANCOUVER", {"236", "257", "604", "672", "778"}},
       {NonUsAreaCodes, "PE", {"782", "902"}},

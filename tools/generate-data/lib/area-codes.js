@@ -30,19 +30,34 @@ const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 const byRank = (a, b) => Number(Boolean(b.lead)) - Number(Boolean(a.lead)) ||
   b.exchanges - a.exchanges || byText(a.place, b.place);
 
-// "Idaho statewide:", or the shorter "All Saskatchewan:" where only that leaves room for the
-// first place on the line; a lead that leaves no room stands on a line of its own.
-function wholeRegionLead(state, firstPlace) {
+// The parts of a code that serves its whole state: "Idaho statewide: Boise", or "All Alberta:
+// Calgary, Edmonton" where the shorter lead fits more of the main places (the first place of each
+// code the complex overlays) on the line; a lead that leaves no room stands on a line of its own.
+function wholeRegionParts(state, parts, mainTexts) {
   const name = regionName(state);
   const leads = [`${name} ${wholeRegionWord(state)}:`, `All ${name}:`]
     .filter((lead) => lead.length <= DESCRIPTION_WIDTH);
   if (!leads.length) throw new Error(`no room to say that a code serves all of ${name}`);
-  return leads.find((lead) => lead.length + 1 + firstPlace.length <= DESCRIPTION_WIDTH) ?? leads.at(-1);
+  const mains = mainTexts.length ? mainTexts : [parts[0].text];
+  const fitting = (lead) => {
+    let width = lead.length;
+    let count = 0;
+    for (const text of mains) {
+      width += (count ? 2 : 1) + text.length;
+      if (width > DESCRIPTION_WIDTH) break;
+      count += 1;
+    }
+    return count;
+  };
+  const lead = leads.reduce((best, l) => (fitting(l) > fitting(best) ? l : best));
+  const shown = mains.slice(0, Math.max(1, fitting(lead)));
+  const first = shown.map((text, i) => ({ ...mandatory(text), ...(i === 0 ? { glue: ' ' } : {}) }));
+  return [mandatory(lead), ...first, ...parts.filter((p) => !shown.includes(p.text))];
 }
 
 // The state column and the places of a US or Canadian area code. `inCountry` tells which
 // region codes belong to the area code's country. A code that serves its whole state leads with
-// saying so, its first place on the same line.
+// saying so, its main places on the same line.
 function describeMainland(npa, geography, inCountry, fallbackName) {
   const whole = geography?.whole ?? null;
   const places = [...(geography?.places.values() ?? [])];
@@ -62,13 +77,12 @@ function describeMainland(npa, geography, inCountry, fallbackName) {
   }
 
   places.sort(byRank);
-  const parts = places.map((p) => {
-    const text = p.region && p.region !== state ? `${p.place} ${p.region}` : p.place;
-    return p.lead ? mandatory(text) : optional(text, p.ownExchanges ?? p.exchanges);
-  });
+  const textOf = (p) => (p.region && p.region !== state ? `${p.place} ${p.region}` : p.place);
+  let parts = places.map((p) => (p.lead ? mandatory(textOf(p)) : optional(textOf(p), p.ownExchanges ?? p.exchanges)));
   if (parts.length && geography?.statewide && state) {
-    parts[0] = { ...parts[0], mandatory: true, glue: ' ' };
-    parts.unshift(mandatory(wholeRegionLead(state, parts[0].text)));
+    const mainKeys = new Set(geography.mainPlaces ?? []);
+    const mains = places.filter((p) => mainKeys.has(`${p.place}|${p.region ?? ''}`)).map(textOf);
+    parts = wholeRegionParts(state, parts, mains);
   }
   if (!parts.length) {
     if (whole?.regions) parts.push(...whole.regions.map((r) => mandatory(regionName(r))));

@@ -98,6 +98,13 @@ function mergePlaces(target, places, own) {
   }
 }
 
+// The key of a code's first place: one a hand table put first, else the one with most exchanges.
+function topPlace(places) {
+  const ranked = [...places].sort(([ka, a], [kb, b]) =>
+    Number(Boolean(b.lead)) - Number(Boolean(a.lead)) || b.exchanges - a.exchanges || (ka < kb ? -1 : 1));
+  return ranked.length ? ranked[0][0] : null;
+}
+
 // The geography and the plan with the tables applied. `geography` maps a code to { whole,
 // places } (see exchanges.js); `plan` lists the codes in use (see nanp-plan.js). An overlay gets
 // its own places and those of its parents, as the geocoding gives them; a new code gets its
@@ -141,6 +148,7 @@ function applyComplexes(geography, plan, overlays, newCodes) {
       whole: own?.whole ?? { regions },
       places: complexPlaces(code, overlay.parents, overlay.at),
       statewide: overlay.statewide,
+      mainPlaces: overlay.parents.map((parent) => topPlace(placesOf(parent))).filter(Boolean),
     });
   }
 

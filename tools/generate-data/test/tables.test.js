@@ -93,12 +93,18 @@ test('a statewide lead that leaves no room for a place takes the short form or a
     [639, geo({ regions: ['SK'] })],
     [709, geo({ regions: ['NL'] }, [["St. John's", 'NL', 9]])],
     [879, geo({ regions: ['NL'] })],
+    [403, geo({ regions: ['AB'] }, [['Calgary', 'AB', 150], ['Red Deer', 'AB', 15]])],
+    [780, geo({ regions: ['AB'] }, [['Edmonton', 'AB', 104]])],
+    [587, geo({ regions: ['AB'] })],
   ]);
-  const overlays = readOverlays(rows(OVERLAY_COLUMNS, ['639', '306', 'statewide', URL], ['879', '709', 'statewide', URL]));
-  const plan = planOf([306, 'CA'], [639, 'CA'], [709, 'CA'], [879, 'CA']);
+  const overlays = readOverlays(rows(OVERLAY_COLUMNS, ['639', '306', 'statewide', URL],
+    ['879', '709', 'statewide', URL], ['587', '403 780', 'statewide', URL]));
+  const plan = planOf([306, 'CA'], [403, 'CA'], [587, 'CA'], [639, 'CA'], [709, 'CA'], [780, 'CA'], [879, 'CA']);
   const applied = applyComplexes(geography, plan, overlays, []);
-  const { lines } = layOut(areaCodeEntries(planOf([639, 'CA'], [879, 'CA']), applied.geography), 3);
-  assert.deepEqual(lines, ['6392SKAll Saskatchewan: Saskatoon', '8792NLAll Newfoundland and Labrador:', "8792ZZSt. John's"]);
+  const { lines } = layOut(areaCodeEntries(planOf([587, 'CA'], [639, 'CA'], [879, 'CA']), applied.geography), 4);
+  // Alberta's lead is the short one because it leaves room for the first place of each parent.
+  assert.deepEqual(lines, ['5872ABAll Alberta: Calgary, Edmonton', '6392SKAll Saskatchewan: Saskatoon',
+    '8792NLAll Newfoundland and Labrador:', "8792ZZSt. John's"]);
 });
 
 test('a new code counts from its in-service date on, with the places of its parents', () => {
