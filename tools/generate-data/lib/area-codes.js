@@ -76,13 +76,14 @@ function describeMainland(npa, geography, inCountry, fallbackName) {
     state = ranked.length ? ranked[0][0] : null;
   }
 
-  places.sort(byRank);
+  // An overlay names the first place of each code it overlays before the others.
+  const mainKeys = new Set(geography?.mainPlaces ?? []);
+  const isMain = (p) => mainKeys.has(`${p.place}|${p.region ?? ''}`);
+  places.sort((a, b) => Number(isMain(b)) - Number(isMain(a)) || byRank(a, b));
   const textOf = (p) => (p.region && p.region !== state ? `${p.place} ${p.region}` : p.place);
   let parts = places.map((p) => (p.lead ? mandatory(textOf(p)) : optional(textOf(p), p.ownExchanges ?? p.exchanges)));
   if (parts.length && geography?.statewide && state) {
-    const mainKeys = new Set(geography.mainPlaces ?? []);
-    const mains = places.filter((p) => mainKeys.has(`${p.place}|${p.region ?? ''}`)).map(textOf);
-    parts = wholeRegionParts(state, parts, mains);
+    parts = wholeRegionParts(state, parts, places.filter(isMain).map(textOf));
   }
   if (!parts.length) {
     if (whole?.regions) parts.push(...whole.regions.map((r) => mandatory(regionName(r))));

@@ -99,6 +99,7 @@ function mergePlaces(target, places, own) {
 }
 
 // The key of a code's first place: one a hand table put first, else the one with most exchanges.
+// An overlay shows the first place of each of its parents ahead of its other places.
 function topPlace(places) {
   const ranked = [...places].sort(([ka, a], [kb, b]) =>
     Number(Boolean(b.lead)) - Number(Boolean(a.lead)) || b.exchanges - a.exchanges || (ka < kb ? -1 : 1));

@@ -73,6 +73,18 @@ test('an overlay gets the places of its complex; a row whose codes lie in differ
   assert.throws(() => readOverlays(rows(OVERLAY_COLUMNS, ['346', '346 713', '', URL])), /cannot overlay itself/);
 });
 
+test('an overlay names the first place of each code it overlays first', () => {
+  const geography = new Map([
+    [301, geo({ regions: ['MD'] }, [['Bethesda', 'MD', 10], ['Silver Spring', 'MD', 8]])],
+    [240, geo({ regions: ['MD'] }, [['Frederick', 'MD', 5], ['Rockville', 'MD', 4]])],
+    [227, geo({ regions: ['MD'] })],
+  ]);
+  const overlays = readOverlays(rows(OVERLAY_COLUMNS, ['227', '301 240', '', URL]));
+  const applied = applyComplexes(geography, planOf([227, 'US'], [240, 'US'], [301, 'US']), overlays, []);
+  const [entry] = areaCodeEntries(planOf([227, 'US']), applied.geography);
+  assert.deepEqual(entry.parts.map((p) => p.text), ['Bethesda', 'Frederick', 'Silver Spring', 'Rockville']);
+});
+
 test('a statewide complex says so and names its main places', () => {
   const geography = new Map([
     [208, geo({ regions: ['ID'] }, [['Boise', 'ID', 44], ['Idaho Falls', 'ID', 15], ['Nampa', 'ID', 11]])],
