@@ -49,7 +49,7 @@ function main() {
       `${onlyRegion.length ? ` (${onlyRegion.join(' ')})` : ''}`,
     `  sources: ${SOURCES.map((name) => `${name} ${packageVersion(name)}`).join(', ')}`,
   ];
-  if (dropped.length) summary.push(`  names longer than a line, left out: ${dropped.join('; ')}`);
+  if (dropped.length) summary.push(`  names longer than a line, left out: ${[...new Set(dropped)].join('; ')}`);
   console.log(summary.join('\n'));
 }
 
