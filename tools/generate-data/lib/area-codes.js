@@ -5,7 +5,7 @@
 
 const { PhoneNumberUtil } = require('google-libphonenumber');
 
-const { DESCRIPTION_WIDTH } = require('./layout');
+const { DESCRIPTION_WIDTH, SEPARATOR } = require('./layout');
 const { countryName, mandatory, optional, byText } = require('./names');
 const { US_TERRITORIES, isUsState, isCanadianProvince, regionName, wholeRegionWord } = require('./regions');
 
@@ -25,6 +25,7 @@ const SERVICE_LABELS = {
 };
 
 const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+const LEAD_GLUE = ' ';  // "Idaho statewide: Boise", not "Idaho statewide:, Boise"
 
 // Places a hand table adds lead; then those with the most exchanges.
 const byRank = (a, b) => Number(Boolean(b.lead)) - Number(Boolean(a.lead)) ||
@@ -43,7 +44,7 @@ function wholeRegionParts(state, parts, mainTexts) {
     let width = lead.length;
     let count = 0;
     for (const text of mains) {
-      width += (count ? 2 : 1) + text.length;
+      width += (count ? SEPARATOR : LEAD_GLUE).length + text.length;
       if (width > DESCRIPTION_WIDTH) break;
       count += 1;
     }
@@ -51,7 +52,7 @@ function wholeRegionParts(state, parts, mainTexts) {
   };
   const lead = leads.reduce((best, l) => (fitting(l) > fitting(best) ? l : best));
   const shown = mains.slice(0, Math.max(1, fitting(lead)));
-  const first = shown.map((text, i) => ({ ...mandatory(text), ...(i === 0 ? { glue: ' ' } : {}) }));
+  const first = shown.map((text, i) => ({ ...mandatory(text), ...(i === 0 ? { glue: LEAD_GLUE } : {}) }));
   return [mandatory(lead), ...first, ...parts.filter((p) => !shown.includes(p.text))];
 }
 
