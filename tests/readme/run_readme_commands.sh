@@ -23,7 +23,23 @@ name=$(basename "$markdown")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrun-readme-XXXXXX")
 socket="kestrun-readme-$$"
-cleanup() { rm -rf "$scratch"; }
+
+# The README installs into ~/.local, here the temporary HOME, and leaves the list of what it
+# installed where a user's own install keeps its list, which the README's uninstall command reads:
+# a user's list is put back afterwards.
+preserved=(build/release/install_manifest.txt)
+for file in "${preserved[@]}"; do
+  if [ -f "$root/$file" ]; then
+    mkdir -p "$scratch/preserved/$(dirname "$file")" && cp -p "$root/$file" "$scratch/preserved/$file"
+  fi
+done
+cleanup() {
+  tmux -L "$socket" kill-server >/dev/null 2>&1
+  for file in "${preserved[@]}"; do
+    if [ -f "$scratch/preserved/$file" ]; then cp -p "$scratch/preserved/$file" "$root/$file"; else rm -f "$root/$file"; fi
+  done
+  rm -rf "$scratch"
+}
 trap cleanup EXIT
 
 # Only the program itself goes first on PATH, not the rest of its build directory.
@@ -31,28 +47,10 @@ mkdir -p "$scratch/home" "$scratch/bin" "$scratch/tmp"
 ln -s "$program" "$scratch/bin/kestrun"
 export HOME="$scratch/home" PATH="$scratch/bin:$PATH" TMPDIR="$scratch/tmp"
 export LC_ALL=C.UTF-8 MANWIDTH=80 PAGER=cat MANPAGER=cat
-# A README build takes as many jobs as the test suite's own builds are told to.
+# The README's build takes 4 jobs here, beside the other tests, where a user's takes the build
+# tool's default; it builds the same either way.
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 unset XDG_DATA_HOME XDG_DATA_DIRS XDG_CONFIG_HOME XDG_CACHE_HOME TMUX
-
-# The README installs into ~/.local, here the temporary HOME, and writes the list of what it
-# installed where the user's own install keeps it, which the README's uninstall command reads: a
-# user's list is put back afterwards.
-preserved=(build/release/install_manifest.txt)
-mkdir -p "$scratch/preserved"
-for file in "${preserved[@]}"; do
-  [ -f "$root/$file" ] && mkdir -p "$scratch/preserved/$(dirname "$file")" && cp -p "$root/$file" "$scratch/preserved/$file"
-done
-restore_preserved() {
-  for file in "${preserved[@]}"; do
-    if [ -f "$scratch/preserved/$file" ]; then cp -p "$scratch/preserved/$file" "$root/$file"; else rm -f "$root/$file"; fi
-  done
-}
-cleanup() {
-  tmux -L "$socket" kill-server >/dev/null 2>&1
-  restore_preserved
-  rm -rf "$scratch"
-}
 
 ran=0 failed=0 skipped=0
 git_status() { git -C "$root" status --porcelain 2>/dev/null; }
