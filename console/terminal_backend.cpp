@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "console/program_exit.h"
+#include "console/terminfo_file.h"
 
 namespace kestrun {
 
@@ -137,7 +138,11 @@ bool TerminalBackend::Open() {
   const bool utf8 = LocaleIsUtf8();
   const char* term = std::getenv("TERM");
   decoder_ = KeyDecoder(FamilyFromTerm(term != nullptr ? term : ""), utf8);
-  renderer_ = TerminalRenderer(utf8 ? GlyphMode::Utf8 : GlyphMode::Ascii);
+  renderer_.SetGlyphMode(utf8 ? GlyphMode::Utf8 : GlyphMode::Ascii);
+  // Without an entry (or a readable one) the capabilities stay empty and every cell is drawn.
+  TerminalCapabilities capabilities;
+  LoadTerminalCapabilities(term, EnvironmentTerminfoPlaces(), capabilities);
+  renderer_.SetCapabilities(capabilities);
   toneSounding_ = false;
   pendingBells_ = 0;
 
