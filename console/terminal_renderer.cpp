@@ -36,20 +36,22 @@ bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
 // Code 0 shows as a blank too.
 bool Blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
+// What an erased cell is taken to hold: a blank in the background it was erased in, its
+// foreground whatever the terminal puts there (unseen on a blank). Code 0, itself a blank, marks it.
+constexpr std::uint8_t kErased = 0;
+Cell Erased(int back) { return Cell{kErased, Attribute::Make(7, back, false)}; }
+
 // Whether a cell showing `shown` already looks like `wanted`: the same glyph in the same colours,
-// or both blank on the same background, as a blank's foreground and blink cannot be seen.
+// or an erased cell on the background of a wanted blank. A blank written is written in its own
+// colours, so that the terminal's cells keep the screen's attributes wherever it was written.
 bool LooksSame(const Cell& wanted, const Cell& shown) {
   if (wanted == shown) return true;
-  return Blank(wanted.code) && Blank(shown.code) &&
+  return shown.code == kErased && Blank(wanted.code) &&
          Attribute::Back(wanted.attribute) == Attribute::Back(shown.attribute);
 }
 
 // Whether `cell` comes out right written in the attribute last sent.
-bool FitsSent(const Cell& cell, int sent) {
-  if (sent < 0) return false;
-  if (cell.attribute == sent) return true;
-  return Blank(cell.code) && Attribute::Back(cell.attribute) == Attribute::Back(static_cast<std::uint8_t>(sent));
-}
+bool FitsSent(const Cell& cell, int sent) { return cell.attribute == sent; }
 
 bool TooSmall(TerminalSize size) { return size.columns < kMinimumColumns || size.rows < kMinimumRows; }
 
@@ -178,10 +180,10 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
         if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
     const auto most = static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     shown_.attribute = -1;
-    SendAttribute(most, shown_, out);
+    SendAttribute(most, shown_.attribute, out);
     out.Put(dialect_.clear);
     shown_.column = shown_.row = 1;
-    shown_.cells.fill(Cell{' ', most});
+    shown_.cells.fill(Erased(Attribute::Back(most)));
     shown_.rowKnown.fill(true);
     return;
   }
@@ -231,32 +233,67 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
         if (next > kScreenColumns || from == next) return 0;
         return MoveLength(from > kScreenColumns ? 0 : from, row, next, row);
       };
+      // Writing needs each blank's own colours, erasing only the background.
+      auto colourLength = [&](std::uint8_t attribute, bool backOnly, int& sent) {
+        ByteBuffer<4 * kMaxSequenceBytes + 16> bytes;
+        if (backOnly) {
+          SendBackground(attribute, sent, bytes);
+        } else {
+          SendAttribute(attribute, sent, bytes);
+        }
+        return static_cast<int>(bytes.Length());
+      };
       enum class Way { Write, Erase, EraseLine, Repeat } way = Way::Write;
       int best = 0;
-      for (int at = column; at <= last; ++at) best += GlyphLength(screen.At(at, row).code);
+      bool oneAttribute = true;
+      int writeSent = shown.attribute;
+      for (int at = column; at <= last; ++at) {
+        const Cell& blank = screen.At(at, row);
+        best += colourLength(blank.attribute, false, writeSent) + GlyphLength(blank.code);
+        oneAttribute = oneAttribute && blank.attribute == cell.attribute;
+      }
       best += resume(last + 1);
+      int eraseSent = shown.attribute;
+      const int eraseColour = colourLength(cell.attribute, true, eraseSent);
       if (dialect_.backColourErase && dialect_.eraseChars) {
-        const int erase = Length(TermString::EraseChars, count) + resume(column);
+        const int erase = eraseColour + Length(TermString::EraseChars, count) + resume(column);
         if (erase < best) best = erase, way = Way::Erase;
       }
       if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
-        const int erase = static_cast<int>(dialect_.eraseLine.Length());
+        const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
         if (erase < best) best = erase, way = Way::EraseLine;
       }
-      if (dialect_.repeat && count >= 2) {
-        const int repeat = Length(TermString::RepeatChar, ' ', count) + resume(last + 1);
+      if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
+        int repeatSent = shown.attribute;
+        const int repeat =
+            colourLength(cell.attribute, false, repeatSent) + Length(TermString::RepeatChar, ' ', count) + resume(last + 1);
         if (repeat < best) best = repeat, way = Way::Repeat;
       }
-      SendBackground(cell.attribute, shown, out);
       switch (way) {
         case Way::Write:
-          for (int at = column; at <= last; ++at) PutGlyph(screen.At(at, row).code, out);
+          for (int at = column; at <= last; ++at) {
+            SendAttribute(screen.At(at, row).attribute, shown.attribute, out);
+            PutGlyph(screen.At(at, row).code, out);
+            shown.At(at, row) = screen.At(at, row);
+          }
           break;
-        case Way::Erase: Put(TermString::EraseChars, count, 0, out); break;
-        case Way::EraseLine: out.Put(dialect_.eraseLine); last = kScreenColumns; break;
-        case Way::Repeat: Put(TermString::RepeatChar, ' ', count, out); break;
+        case Way::Repeat:
+          SendAttribute(cell.attribute, shown.attribute, out);
+          Put(TermString::RepeatChar, ' ', count, out);
+          for (int at = column; at <= last; ++at) shown.At(at, row) = cell;
+          break;
+        case Way::Erase:
+        case Way::EraseLine:
+          SendBackground(cell.attribute, shown.attribute, out);
+          if (way == Way::Erase) {
+            Put(TermString::EraseChars, count, 0, out);
+          } else {
+            out.Put(dialect_.eraseLine);
+            last = kScreenColumns;
+          }
+          for (int at = column; at <= last; ++at) shown.At(at, row) = Erased(back);
+          break;
       }
-      for (int at = column; at <= last; ++at) shown.At(at, row) = screen.At(at, row);
       const bool moved = way == Way::Write || way == Way::Repeat;
       // With auto-wrap off the cursor stays on the last column of the terminal, which need not
       // be column 80; the next run moves it explicitly.
@@ -265,7 +302,7 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       continue;
     }
 
-    SendAttribute(cell.attribute, shown, out);
+    SendAttribute(cell.attribute, shown.attribute, out);
     // A run of one ASCII glyph in one colour is repeated where that is shorter.
     const bool single = PlainAscii(cell.code) || mode_ == GlyphMode::Ascii;
     int count = 1;
@@ -308,10 +345,10 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, Shown& 
   // cell diff stays shorter.
   if (rowsShown * kScreenColumns - blanks + 2 * kScreenColumns >= changedCells) return false;
   HideCursor(shown, out);
-  SendAttribute(most, shown, out);
+  SendAttribute(most, shown.attribute, out);
   out.Put(dialect_.clear);
   shown.column = shown.row = 1;
-  shown.cells.fill(Cell{' ', most});
+  shown.cells.fill(Erased(Attribute::Back(most)));
   shown.rowKnown.fill(true);
   RenderRows(screen, rowsShown, shown, out);
   return true;
@@ -321,8 +358,11 @@ bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int te
                                      ByteWriter& out) const {
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return false;
   auto shows = [&](int row, int shownRow) {
-    return shown.rowKnown[static_cast<std::size_t>(shownRow - 1)] &&
-           std::memcmp(RowCells(screen, row), &shown.At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0;
+    if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
+    if (std::memcmp(RowCells(screen, row), &shown.At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0) return true;
+    for (int column = 1; column <= kScreenColumns; ++column)
+      if (!LooksSame(screen.At(column, row), shown.At(column, shownRow))) return false;
+    return true;
   };
   // The longest block of changed rows that each show what the row below (up) or above (down)
   // shows now.
@@ -372,7 +412,7 @@ bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int te
   // The new line is blank in the background last sent where erasing uses it, else in the
   // terminal's own colours, which no cell has.
   const bool blank = dialect_.backColourErase && shown.attribute >= 0;
-  std::fill_n(&shown.At(1, fresh), rowCells, Cell{' ', static_cast<std::uint8_t>(std::max(shown.attribute, 0))});
+  std::fill_n(&shown.At(1, fresh), rowCells, Erased(Attribute::Back(static_cast<std::uint8_t>(std::max(shown.attribute, 0)))));
   shown.rowKnown[static_cast<std::size_t>(fresh - 1)] = blank;
   RenderRows(screen, rowsShown, shown, out);
   return true;
@@ -513,19 +553,19 @@ void TerminalRenderer::MoveCursor(int column, int row, Shown& shown, ByteWriter&
   shown.row = row;
 }
 
-void TerminalRenderer::SendAttribute(std::uint8_t attribute, Shown& shown, ByteWriter& out) const {
-  if (attribute == shown.attribute) return;
+void TerminalRenderer::SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+  if (attribute == sent) return;
   const auto fore = static_cast<std::size_t>(Attribute::Fore(attribute));
   const auto back = static_cast<std::size_t>(Attribute::Back(attribute));
   const bool blink = Attribute::Blink(attribute);
   if (dialect_.colours && !dialect_.fore[fore].Empty() && (!blink || !dialect_.blink.Empty())) {
-    const auto sent = static_cast<std::uint8_t>(std::max(shown.attribute, 0));
+    const auto last = static_cast<std::uint8_t>(std::max(sent, 0));
     // Only what differs, unless blinking stops or nothing is known: only a reset ends it.
-    const bool changes = shown.attribute >= 0 && !(Attribute::Blink(sent) && !blink);
+    const bool changes = sent >= 0 && !(Attribute::Blink(last) && !blink);
     if (!changes) out.Put(dialect_.reset);
-    if (!changes || static_cast<std::size_t>(Attribute::Fore(sent)) != fore) out.Put(dialect_.fore[fore]);
-    if (!changes || static_cast<std::size_t>(Attribute::Back(sent)) != back) out.Put(dialect_.back[back]);
-    if (blink && (!changes || !Attribute::Blink(sent))) out.Put(dialect_.blink);
+    if (!changes || static_cast<std::size_t>(Attribute::Fore(last)) != fore) out.Put(dialect_.fore[fore]);
+    if (!changes || static_cast<std::size_t>(Attribute::Back(last)) != back) out.Put(dialect_.back[back]);
+    if (blink && (!changes || !Attribute::Blink(last))) out.Put(dialect_.blink);
   } else {
     out.Put("\x1b[0;");
     out.PutNumber((fore < 8 ? 30 : 90) + kAnsiOfDos[fore & 7]);
@@ -534,18 +574,18 @@ void TerminalRenderer::SendAttribute(std::uint8_t attribute, Shown& shown, ByteW
     if (blink) out.Put(";5");
     out.Put('m');
   }
-  shown.attribute = attribute;
+  sent = attribute;
 }
 
-void TerminalRenderer::SendBackground(std::uint8_t attribute, Shown& shown, ByteWriter& out) const {
-  if (FitsSent(Cell{' ', attribute}, shown.attribute)) return;
-  if (dialect_.colours && shown.attribute >= 0) {
-    const auto sent = static_cast<std::uint8_t>(shown.attribute);
+void TerminalRenderer::SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+  if (sent >= 0 && Attribute::Back(static_cast<std::uint8_t>(sent)) == Attribute::Back(attribute)) return;
+  if (dialect_.colours && sent >= 0) {
+    const auto last = static_cast<std::uint8_t>(sent);
     out.Put(dialect_.back[static_cast<std::size_t>(Attribute::Back(attribute))]);
-    shown.attribute = Attribute::Make(Attribute::Fore(sent), Attribute::Back(attribute), Attribute::Blink(sent));
+    sent = Attribute::Make(Attribute::Fore(last), Attribute::Back(attribute), Attribute::Blink(last));
     return;
   }
-  SendAttribute(attribute, shown, out);
+  SendAttribute(attribute, sent, out);
 }
 
 void TerminalRenderer::HideCursor(Shown& shown, ByteWriter& out) const {

@@ -109,9 +109,10 @@ class TerminalRenderer {
   // row); a 0 means unknown.
   int MoveLength(int fromColumn, int fromRow, int column, int row) const;
   void MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const;
-  void SendAttribute(std::uint8_t attribute, Shown& shown, ByteWriter& out) const;
-  // A blank needs only its background: the foreground sent stays where that is shorter.
-  void SendBackground(std::uint8_t attribute, Shown& shown, ByteWriter& out) const;
+  // `sent` is the attribute last sent (-1 unknown), updated.
+  void SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const;
+  // Erasing needs only the background: the foreground sent stays where that is shorter.
+  void SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const;
   void HideCursor(Shown& shown, ByteWriter& out) const;
   void PutGlyph(std::uint8_t code, ByteWriter& out) const;
   int GlyphLength(std::uint8_t code) const;
