@@ -36,17 +36,13 @@ bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
 // Code 0 shows as a blank too.
 bool Blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
-// What an erased cell is taken to hold: a blank in the background it was erased in, its
-// foreground whatever the terminal puts there (unseen on a blank). Code 0, itself a blank, marks it.
-constexpr std::uint8_t kErased = 0;
-Cell Erased(int back) { return Cell{kErased, Attribute::Make(7, back, false)}; }
-
-// Whether a cell showing `shown` already looks like `wanted`: the same glyph in the same colours,
-// or an erased cell on the background of a wanted blank. A blank written is written in its own
-// colours, so that the terminal's cells keep the screen's attributes wherever it was written.
-bool LooksSame(const Cell& wanted, const Cell& shown) {
+// Whether a cell that holds `shown` already looks like `wanted`: the same glyph in the same
+// colours, or, where the cell was erased rather than written, a blank on the same background (the
+// terminal puts its own foreground there, unseen on a blank). A blank written is written in its
+// own colours, so that the terminal's cells keep the screen's attributes wherever it wrote them.
+bool LooksSame(const Cell& wanted, const Cell& shown, bool erased) {
   if (wanted == shown) return true;
-  return shown.code == kErased && Blank(wanted.code) &&
+  return erased && Blank(wanted.code) && Blank(shown.code) &&
          Attribute::Back(wanted.attribute) == Attribute::Back(shown.attribute);
 }
 
@@ -70,6 +66,8 @@ void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities)
   cursorAddressLength_.fill(0);
   columnAddressLength_.fill(0);
   rightCursorLength_.fill(0);
+  eraseCharsLength_.fill(0);
+  repeatLength_.fill(0);
   Dialect& d = dialect_;
   auto expand = [&](TermString which, std::initializer_list<int> parameters, Sequence& into) {
     if (!capabilities_.Has(which)) return false;
@@ -102,6 +100,7 @@ void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities)
   d.backColourErase = capabilities_.backColourErase;
   expand(TermString::Clear, {}, d.clear);
   expand(TermString::ClearToEol, {}, d.eraseLine);
+  expand(TermString::ClearToEos, {}, d.clearToEnd);
   if (!expand(TermString::DeleteLine, {}, d.deleteLine)) expand(TermString::ParmDeleteLine, {1}, d.deleteLine);
   if (!expand(TermString::InsertLine, {}, d.insertLine)) expand(TermString::ParmInsertLine, {1}, d.insertLine);
   d.cursorAddress = Length(TermString::CursorAddress, kScreenRows - 1, kScreenColumns - 1) > 0;
@@ -151,14 +150,18 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     const bool weigh = (dialect_.backColourErase && !dialect_.clear.Empty()) || !dialect_.deleteLine.Empty();
     if (weigh) before_ = shown_;
     RenderRows(screen, rowsShown, shown_, out);
-    if (weigh && out.Length() > start) {
+    // The others start with a clear, or two line moves: not worth weighing for a small change.
+    const std::size_t plain = out.Length() - start;
+    if (weigh && plain > kWorthWeighing) {
       // The plain diff is sent unless one of the others comes out shorter.
+      const int clearFrom = ClearFromRow(screen, rowsShown, before_);
       for (int way = 0; way < 2; ++way) {
         candidateShown_ = before_;
         candidate_.Clear();
-        const bool made = way == 0 ? ClearedFrame(screen, rowsShown, candidateShown_, candidate_)
+        const std::size_t best = out.Length() - start;
+        const bool made = way == 0 ? ClearedFrame(screen, rowsShown, clearFrom, best, candidateShown_, candidate_)
                                    : ScrolledFrame(screen, rowsShown, size.rows, candidateShown_, candidate_);
-        if (!made || candidate_.Overflowed() || candidate_.Length() >= out.Length() - start) continue;
+        if (!made || candidate_.Overflowed() || candidate_.Length() >= best) continue;
         out.Truncate(start);
         out.Put(candidate_.View());
         shown_ = candidateShown_;
@@ -183,7 +186,8 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
     SendAttribute(most, shown_.attribute, out);
     out.Put(dialect_.clear);
     shown_.column = shown_.row = 1;
-    shown_.cells.fill(Erased(Attribute::Back(most)));
+    shown_.cells.fill(Cell{' ', most});
+    shown_.erased.fill(true);
     shown_.rowKnown.fill(true);
     return;
   }
@@ -204,7 +208,9 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
   static_assert(sizeof(Cell) == 2, "cells compare as bytes");
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
   if (known && std::memcmp(RowCells(screen, row), &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0) return;
-  auto changed = [&](int column) { return !known || !LooksSame(screen.At(column, row), shown.At(column, row)); };
+  auto changed = [&](int column) {
+    return !known || !LooksSame(screen.At(column, row), shown.At(column, row), shown.Erased(column, row));
+  };
   auto nextChange = [&](int column) {
     while (column <= kScreenColumns && !changed(column)) ++column;
     return column;
@@ -256,7 +262,7 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       int eraseSent = shown.attribute;
       const int eraseColour = colourLength(cell.attribute, true, eraseSent);
       if (dialect_.backColourErase && dialect_.eraseChars) {
-        const int erase = eraseColour + Length(TermString::EraseChars, count) + resume(column);
+        const int erase = eraseColour + Cached(eraseCharsLength_[static_cast<std::size_t>(count)], TermString::EraseChars, count) + resume(column);
         if (erase < best) best = erase, way = Way::Erase;
       }
       if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
@@ -266,7 +272,7 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
         int repeatSent = shown.attribute;
         const int repeat =
-            colourLength(cell.attribute, false, repeatSent) + Length(TermString::RepeatChar, ' ', count) + resume(last + 1);
+            colourLength(cell.attribute, false, repeatSent) + Cached(repeatLength_[static_cast<std::size_t>(count)], TermString::RepeatChar, ' ', count) + resume(last + 1);
         if (repeat < best) best = repeat, way = Way::Repeat;
       }
       switch (way) {
@@ -275,12 +281,13 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
             SendAttribute(screen.At(at, row).attribute, shown.attribute, out);
             PutGlyph(screen.At(at, row).code, out);
             shown.At(at, row) = screen.At(at, row);
+            shown.Erased(at, row) = false;
           }
           break;
         case Way::Repeat:
           SendAttribute(cell.attribute, shown.attribute, out);
           Put(TermString::RepeatChar, ' ', count, out);
-          for (int at = column; at <= last; ++at) shown.At(at, row) = cell;
+          for (int at = column; at <= last; ++at) shown.At(at, row) = cell, shown.Erased(at, row) = false;
           break;
         case Way::Erase:
         case Way::EraseLine:
@@ -291,7 +298,10 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
             out.Put(dialect_.eraseLine);
             last = kScreenColumns;
           }
-          for (int at = column; at <= last; ++at) shown.At(at, row) = Erased(back);
+          for (int at = column; at <= last; ++at) {
+            shown.At(at, row) = screen.At(at, row);
+            shown.Erased(at, row) = true;
+          }
           break;
       }
       const bool moved = way == Way::Write || way == Way::Repeat;
@@ -311,45 +321,80 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       while (end < kScreenColumns && screen.At(end + 1, row) == cell) ++end;
       while (end > column && !changed(end)) --end;
       const int run = end - column + 1;
-      if (run >= 3 && Length(TermString::RepeatChar, 'x', run) < run) count = run;
+      if (run >= 3 && Cached(repeatLength_[static_cast<std::size_t>(run)], TermString::RepeatChar, 'x', run) < run) count = run;
     }
     if (count > 1) {
       Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), count, out);
     } else {
       PutGlyph(cell.code, out);
     }
-    for (int at = column; at < column + count; ++at) shown.At(at, row) = cell;
+    for (int at = column; at < column + count; ++at) shown.At(at, row) = cell, shown.Erased(at, row) = false;
     const int last = column + count - 1;
     shown.column = last < kScreenColumns ? last + 1 : 0;
     column = last + 1;
   }
+  // Every cell now looks as the screen's does; holding the screen's own lets the next frame skip
+  // an unchanged row with one comparison.
+  std::copy_n(RowCells(screen, row), kScreenColumns, &shown.At(1, row));
 }
 
-bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const {
-  if (!dialect_.backColourErase || dialect_.clear.Empty() || !fitsScreen_) return false;
-  std::array<int, 256> counts{};
-  int changedCells = 0;
+int TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const {
+  // Per row: the cells that change, and the cells not blank on the background most blanks have.
+  std::array<int, 8> blanksOn{};
+  for (int row = 1; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      if (Blank(screen.At(column, row).code)) ++blanksOn[static_cast<std::size_t>(Attribute::Back(screen.At(column, row).attribute))];
+  const int back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
+  std::array<int, kScreenRows + 1> changing{}, written{};
   for (int row = 1; row <= rowsShown; ++row) {
     const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
+    const bool same = known && std::memcmp(RowCells(screen, row), &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
-      if (Blank(cell.code)) ++counts[cell.attribute];
-      if (!known || !LooksSame(cell, shown.At(column, row))) ++changedCells;
+      if (!same && (!known || !LooksSame(cell, shown.At(column, row), shown.Erased(column, row)))) ++changing[static_cast<std::size_t>(row)];
+      if (!Blank(cell.code) || Attribute::Back(cell.attribute) != back) ++written[static_cast<std::size_t>(row)];
     }
   }
+  // The row from which clearing and writing what is not blank beats writing what changes.
+  int best = 1, bestCost = 0, cost = 0;
+  for (int row = 1; row <= rowsShown; ++row) bestCost += written[static_cast<std::size_t>(row)];
+  cost = bestCost;
+  for (int row = 2; row <= rowsShown; ++row) {
+    cost += changing[static_cast<std::size_t>(row - 1)] - written[static_cast<std::size_t>(row - 1)];
+    if (cost < bestCost) best = row, bestCost = cost;
+  }
+  return best;
+}
+
+bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fromRow, std::size_t budget,
+                                    Shown& shown, ByteWriter& out) const {
+  if (!dialect_.backColourErase || !fitsScreen_) return false;
+  if (fromRow == 1 ? dialect_.clear.Empty() : dialect_.clearToEnd.Empty() || !dialect_.cursorAddress) return false;
+  std::array<int, 256> counts{};
+  for (int row = fromRow; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
   const auto most = static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
   int blanks = 0;
   for (int attribute = 0; attribute < 256; ++attribute)
     if (Attribute::Back(static_cast<std::uint8_t>(attribute)) == Attribute::Back(most)) blanks += counts[static_cast<std::size_t>(attribute)];
-  // After clearing, every cell but those blanks is written: far fewer than have changed, or the
-  // cell diff stays shorter.
-  if (rowsShown * kScreenColumns - blanks + 2 * kScreenColumns >= changedCells) return false;
+  // After clearing, every cell but those blanks takes at least a byte.
+  const int written = (rowsShown - fromRow + 1) * kScreenColumns - blanks;
+  if (static_cast<std::size_t>(written) + dialect_.clear.Length() >= budget) return false;
   HideCursor(shown, out);
-  SendAttribute(most, shown.attribute, out);
-  out.Put(dialect_.clear);
-  shown.column = shown.row = 1;
-  shown.cells.fill(Erased(Attribute::Back(most)));
-  shown.rowKnown.fill(true);
+  if (fromRow == 1) {
+    SendAttribute(most, shown.attribute, out);
+    out.Put(dialect_.clear);
+    shown.column = shown.row = 1;
+  } else {
+    MoveCursor(1, fromRow, shown, out);
+    SendAttribute(most, shown.attribute, out);
+    out.Put(dialect_.clearToEnd);
+  }
+  const auto first = static_cast<std::size_t>((fromRow - 1) * kScreenColumns);
+  std::fill(shown.cells.begin() + static_cast<std::ptrdiff_t>(first), shown.cells.end(), Cell{' ', most});
+  std::fill(shown.erased.begin() + static_cast<std::ptrdiff_t>(first), shown.erased.end(), true);
+  std::fill(shown.rowKnown.begin() + fromRow - 1, shown.rowKnown.end(), true);
   RenderRows(screen, rowsShown, shown, out);
   return true;
 }
@@ -361,7 +406,7 @@ bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int te
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
     if (std::memcmp(RowCells(screen, row), &shown.At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0) return true;
     for (int column = 1; column <= kScreenColumns; ++column)
-      if (!LooksSame(screen.At(column, row), shown.At(column, shownRow))) return false;
+      if (!LooksSame(screen.At(column, row), shown.At(column, shownRow), shown.Erased(column, shownRow))) return false;
     return true;
   };
   // The longest block of changed rows that each show what the row below (up) or above (down)
@@ -395,6 +440,7 @@ bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int te
   const std::size_t rowCells = kScreenColumns;
   auto copyRow = [&](int to, int from) {
     std::copy_n(&shown.At(1, from), rowCells, &shown.At(1, to));
+    std::copy_n(&shown.Erased(1, from), rowCells, &shown.Erased(1, to));
     shown.rowKnown[static_cast<std::size_t>(to - 1)] = shown.rowKnown[static_cast<std::size_t>(from - 1)];
   };
   int fresh = 0;
@@ -412,7 +458,8 @@ bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int te
   // The new line is blank in the background last sent where erasing uses it, else in the
   // terminal's own colours, which no cell has.
   const bool blank = dialect_.backColourErase && shown.attribute >= 0;
-  std::fill_n(&shown.At(1, fresh), rowCells, Erased(Attribute::Back(static_cast<std::uint8_t>(std::max(shown.attribute, 0)))));
+  std::fill_n(&shown.At(1, fresh), rowCells, Cell{' ', static_cast<std::uint8_t>(std::max(shown.attribute, 0))});
+  std::fill_n(&shown.Erased(1, fresh), rowCells, true);
   shown.rowKnown[static_cast<std::size_t>(fresh - 1)] = blank;
   RenderRows(screen, rowsShown, shown, out);
   return true;
@@ -503,27 +550,38 @@ void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, Show
   for (int between = shown.column; between < column; ++between) {
     PutGlyph(screen.At(between, row).code, out);
     shown.At(between, row) = screen.At(between, row);
+    shown.Erased(between, row) = false;
   }
   shown.column = column;
 }
 
+int TerminalRenderer::Cached(std::int8_t& slot, TermString which, int first, int second) const {
+  if (slot == 0) slot = static_cast<std::int8_t>(Length(which, first, second));
+  return slot < 0 ? 1000 : slot;
+}
+
+int TerminalRenderer::MoveTo(int column, int row) const {
+  return Cached(cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
+                TermString::CursorAddress, row - 1, column - 1);
+}
+
+int TerminalRenderer::MoveRight(int steps) const {
+  if (steps == 1 && !dialect_.rightOne.Empty()) return static_cast<int>(dialect_.rightOne.Length());
+  if (!dialect_.rightCursor) return 1000;
+  return Cached(rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps);
+}
+
+int TerminalRenderer::MoveToColumn(int column) const {
+  if (!dialect_.columnAddress) return 1000;
+  return Cached(columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1);
+}
+
 int TerminalRenderer::MoveLength(int fromColumn, int fromRow, int column, int row) const {
   if (!dialect_.cursorAddress) return AnsiMoveLength(column, row);
-  auto cached = [&](std::int8_t& slot, TermString which, int first, int second) {
-    if (slot == 0) slot = static_cast<std::int8_t>(Length(which, first, second));
-    return slot < 0 ? 1000 : slot;
-  };
-  int best = cached(cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
-                    TermString::CursorAddress, row - 1, column - 1);
+  int best = MoveTo(column, row);
   if (fromRow != row) return best;
-  if (dialect_.columnAddress)
-    best = std::min(best, cached(columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1, 0));
-  if (fromColumn != 0 && column > fromColumn) {
-    const int steps = column - fromColumn;
-    if (steps == 1 && !dialect_.rightOne.Empty()) best = std::min(best, static_cast<int>(dialect_.rightOne.Length()));
-    if (dialect_.rightCursor)
-      best = std::min(best, cached(rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps, 0));
-  }
+  best = std::min(best, MoveToColumn(column));
+  if (fromColumn != 0 && column > fromColumn) best = std::min(best, MoveRight(column - fromColumn));
   return best;
 }
 
@@ -536,14 +594,17 @@ void TerminalRenderer::MoveCursor(int column, int row, Shown& shown, ByteWriter&
     out.PutNumber(column);
     out.Put('H');
   } else {
-    // The same choice MoveLength weighs, in the same order.
-    const int best = MoveLength(shown.column, shown.row, column, row);
+    // The same choice MoveLength weighs.
     const int steps = shown.row == row && shown.column != 0 ? column - shown.column : 0;
-    if (steps == 1 && !dialect_.rightOne.Empty() && static_cast<int>(dialect_.rightOne.Length()) == best) {
-      out.Put(dialect_.rightOne);
-    } else if (steps > 0 && dialect_.rightCursor && Length(TermString::ParmRightCursor, steps) == best) {
-      Put(TermString::ParmRightCursor, steps, 0, out);
-    } else if (shown.row == row && dialect_.columnAddress && Length(TermString::ColumnAddress, column - 1) == best) {
+    const int right = steps > 0 ? MoveRight(steps) : 1000;
+    const int address = shown.row == row ? MoveToColumn(column) : 1000;
+    if (right < 1000 && right <= address && right <= MoveTo(column, row)) {
+      if (steps == 1 && static_cast<int>(dialect_.rightOne.Length()) == right) {
+        out.Put(dialect_.rightOne);
+      } else {
+        Put(TermString::ParmRightCursor, steps, 0, out);
+      }
+    } else if (address <= MoveTo(column, row)) {
       Put(TermString::ColumnAddress, column - 1, 0, out);
     } else {
       Put(TermString::CursorAddress, row - 1, column - 1, out);

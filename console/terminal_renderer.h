@@ -37,6 +37,8 @@ class TerminalRenderer {
  public:
   // A capability string longer than this once expanded is not used: it bounds the frame.
   static constexpr std::size_t kMaxSequenceBytes = 16;
+  // A frame of the plain cell diff this short is sent as it is.
+  static constexpr std::size_t kWorthWeighing = 24;
   // The most one frame can take: every cell with a cursor move, a colour change (reset,
   // foreground, background, blink) and a three-byte glyph, plus what opens and closes the frame.
   static constexpr std::size_t kMaxFrameBytes =
@@ -74,7 +76,11 @@ class TerminalRenderer {
     int column = 0;                            // the cursor, 0 when unknown
     int row = 0;
     CursorState cursor = CursorState::Unknown;
+    // Erased rather than written: only the background is known, the cell holds the screen's.
+    std::array<bool, kScreenColumns * kScreenRows> erased{};
     Cell& At(int c, int r) { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
+    bool& Erased(int c, int r) { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
+    bool Erased(int c, int r) const { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
     const Cell& At(int c, int r) const { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
   };
 
@@ -94,9 +100,12 @@ class TerminalRenderer {
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
-  // A frame that first clears the screen in the colour most blanks have, or nothing when that
-  // cannot be shorter than the cell diff. `shown` is updated as the bytes go.
-  bool ClearedFrame(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
+  // A frame that first clears the screen from `fromRow` down (all of it from row 1) in the
+  // colour most blanks there have, or nothing when that cannot be shorter than `budget` bytes. `shown` is updated as the bytes go.
+  // The row to clear from that leaves the fewest cells to write, by a count of cells.
+  int ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  bool ClearedFrame(const Screen& screen, int rowsShown, int fromRow, std::size_t budget, Shown& shown,
+                    ByteWriter& out) const;
   // A frame that first moves a block of rows up or down one row with delete and insert line,
   // when some rows of `screen` are rows now shown one row away; false when none are.
   bool ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, Shown& shown, ByteWriter& out) const;
@@ -118,6 +127,11 @@ class TerminalRenderer {
   int GlyphLength(std::uint8_t code) const;
   // The bytes of a capability expanded with its parameters, -1 when it cannot be used.
   int Length(TermString which, int first = 0, int second = 0) const;
+  // The same, kept in `slot` once found; a large number when it cannot be used.
+  int Cached(std::int8_t& slot, TermString which, int first, int second = 0) const;
+  int MoveTo(int column, int row) const;  // cup
+  int MoveRight(int steps) const;         // cuf
+  int MoveToColumn(int column) const;     // hpa
   void Put(TermString which, int first, int second, ByteWriter& out) const;
 
   GlyphMode mode_;
@@ -133,6 +147,8 @@ class TerminalRenderer {
   mutable std::array<std::int8_t, kScreenColumns * kScreenRows> cursorAddressLength_{};
   mutable std::array<std::int8_t, kScreenColumns + 1> columnAddressLength_{};
   mutable std::array<std::int8_t, kScreenColumns + 1> rightCursorLength_{};
+  mutable std::array<std::int8_t, kScreenColumns + 1> eraseCharsLength_{};
+  mutable std::array<std::int8_t, kScreenColumns + 1> repeatLength_{};  // of one single-byte glyph
   // Room for the frames that are weighed against the plain cell diff.
   Shown before_{};
   Shown candidateShown_{};

@@ -2,7 +2,7 @@
 // A small terminal for tests: it applies the escape sequences the renderer is allowed to send to
 // a grid of cells, and fails the test on anything else (an unknown sequence, a control byte).
 // Besides cursor moves, colours and the two modes it knows what terminfo entries give for
-// erasing (ECH, EL, ED; in the current background when made with `backColourErase`, else in the
+// erasing (ECH, EL, ED of all or to the end; in the current background when made with `backColourErase`, else in the
 // default one), deleting and inserting lines, repeating the last glyph (REP), the charset reset
 // ESC ( B and shift-in (SI) that some entries put in sgr0.
 
@@ -104,10 +104,11 @@ class VirtualTerminal {
       if (column_ > columns_) ADD_FAILURE() << "move outside the terminal";
     } else if (!privateMode && final == 'C' && params.size() == 1) {
       column_ = std::min(column_ + std::max(params[0], 1), columns_);
-    } else if (!privateMode && final == 'J' && (params[0] == 2 || (params[0] == 0 && row_ == 1 && column_ == 1)) &&
-               params.size() == 1) {
-      for (TerminalCell& cell : cells_) cell = Erased();
-      ++clears_;
+    } else if (!privateMode && final == 'J' && (params[0] == 2 || params[0] == 0) && params.size() == 1) {
+      // 2: the whole screen; 0: from the cursor to the end of the screen, a clear when from home.
+      const std::size_t from = params[0] == 2 ? 0 : Index(column_, row_);
+      for (std::size_t cell = from; cell < cells_.size(); ++cell) cells_[cell] = Erased();
+      if (from == 0) ++clears_;
     } else if (!privateMode && final == 'K' && params == std::vector<int>{0}) {
       for (int column = column_; column <= columns_; ++column) cells_[Index(column, row_)] = Erased();
     } else if (!privateMode && final == 'X' && params.size() == 1) {
