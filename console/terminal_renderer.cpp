@@ -147,20 +147,23 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     frontValid_ = true;
   } else {
     const std::size_t start = out.Length();
-    const bool weigh = (dialect_.backColourErase && !dialect_.clear.Empty()) || !dialect_.deleteLine.Empty();
+    // The others, found from what is shown before anything is drawn, are weighed against the
+    // plain diff and sent where they come out shorter.
+    // Rows that moved by one are seldom drawn shorter after a clear: that is not weighed then.
+    const RowBlock block = MovedBlock(screen, rowsShown, shown_);
+    const int clearFrom = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_) : 0;
+    const bool weigh = clearFrom > 0 || block.direction != 0;
     if (weigh) before_ = shown_;
     RenderRows(screen, rowsShown, shown_, out);
-    // The others start with a clear, or two line moves: not worth weighing for a small change.
-    const std::size_t plain = out.Length() - start;
-    if (weigh && plain > kWorthWeighing) {
-      // The plain diff is sent unless one of the others comes out shorter.
-      const int clearFrom = ClearFromRow(screen, rowsShown, before_);
+    // They start with a clear, or two line moves: not worth it for a small change.
+    if (weigh && out.Length() - start > kWorthWeighing) {
       for (int way = 0; way < 2; ++way) {
+        if (way == 0 ? clearFrom == 0 : block.direction == 0) continue;
         candidateShown_ = before_;
         candidate_.Clear();
         const std::size_t best = out.Length() - start;
         const bool made = way == 0 ? ClearedFrame(screen, rowsShown, clearFrom, best, candidateShown_, candidate_)
-                                   : ScrolledFrame(screen, rowsShown, size.rows, candidateShown_, candidate_);
+                                   : ScrolledFrame(screen, rowsShown, size.rows, block, candidateShown_, candidate_);
         if (!made || candidate_.Overflowed() || candidate_.Length() >= best) continue;
         out.Truncate(start);
         out.Put(candidate_.View());
@@ -339,7 +342,18 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
 }
 
 int TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const {
-  // Per row: the cells that change, and the cells not blank on the background most blanks have.
+  if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return 0;
+  // Per row: whether it changes at all, the cells that change, and the cells not blank on the
+  // background most blanks have.
+  std::array<bool, kScreenRows + 1> same{};
+  int changedRows = 0;
+  for (int row = 1; row <= rowsShown; ++row) {
+    same[static_cast<std::size_t>(row)] =
+        shown.rowKnown[static_cast<std::size_t>(row - 1)] &&
+        std::memcmp(RowCells(screen, row), &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0;
+    if (!same[static_cast<std::size_t>(row)]) ++changedRows;
+  }
+  if (changedRows < 3) return 0;  // a few rows are cheaper to write than to clear and write again
   std::array<int, 8> blanksOn{};
   for (int row = 1; row <= rowsShown; ++row)
     for (int column = 1; column <= kScreenColumns; ++column)
@@ -348,20 +362,24 @@ int TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Sh
   std::array<int, kScreenRows + 1> changing{}, written{};
   for (int row = 1; row <= rowsShown; ++row) {
     const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
-    const bool same = known && std::memcmp(RowCells(screen, row), &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
-      if (!same && (!known || !LooksSame(cell, shown.At(column, row), shown.Erased(column, row)))) ++changing[static_cast<std::size_t>(row)];
+      if (!same[static_cast<std::size_t>(row)] &&
+          (!known || !LooksSame(cell, shown.At(column, row), shown.Erased(column, row))))
+        ++changing[static_cast<std::size_t>(row)];
       if (!Blank(cell.code) || Attribute::Back(cell.attribute) != back) ++written[static_cast<std::size_t>(row)];
     }
   }
-  // The row from which clearing and writing what is not blank beats writing what changes.
-  int best = 1, bestCost = 0, cost = 0;
-  for (int row = 1; row <= rowsShown; ++row) bestCost += written[static_cast<std::size_t>(row)];
-  cost = bestCost;
-  for (int row = 2; row <= rowsShown; ++row) {
-    cost += changing[static_cast<std::size_t>(row - 1)] - written[static_cast<std::size_t>(row - 1)];
-    if (cost < bestCost) best = row, bestCost = cost;
+  // The row from which clearing and writing what is not blank beats writing what changes; 0 when
+  // no row does.
+  int cost = 0, bestCost = 0;
+  for (int row = 1; row <= rowsShown; ++row) bestCost += changing[static_cast<std::size_t>(row)];
+  int best = 0;
+  for (int row = 1; row <= rowsShown; ++row) cost += written[static_cast<std::size_t>(row)];
+  const auto from = [&](int row) { return row == 1 ? !dialect_.clear.Empty() : !dialect_.clearToEnd.Empty(); };
+  for (int row = 1; row <= rowsShown; ++row) {
+    if (from(row) && cost < bestCost) best = row, bestCost = cost;
+    cost += changing[static_cast<std::size_t>(row)] - written[static_cast<std::size_t>(row)];
   }
   return best;
 }
@@ -399,9 +417,8 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
   return true;
 }
 
-bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, Shown& shown,
-                                     ByteWriter& out) const {
-  if (dialect_.deleteLine.Empty() || !fitsColumns_) return false;
+TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, int rowsShown, const Shown& shown) const {
+  if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
   auto shows = [&](int row, int shownRow) {
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
     if (std::memcmp(RowCells(screen, row), &shown.At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0) return true;
@@ -424,13 +441,18 @@ bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int te
       }
     }
   }
-  if (bestDirection == 0) return false;
+  if (bestDirection == 0) return RowBlock{};
   // Up: rows top..bottom - 1 take the rows below them and row `bottom` is new; down: rows
-  // top + 1..bottom take the rows above them and row `top` is new. Deleting one line and
-  // inserting one leaves every row outside the block where it was.
+  // top + 1..bottom take the rows above them and row `top` is new.
   const int bestLast = bestFirst + bestLength - 1;
-  const int top = bestDirection == 1 ? bestFirst : bestFirst - 1;
-  const int bottom = bestDirection == 1 ? bestLast + 1 : bestLast;
+  return RowBlock{bestDirection == 1 ? bestFirst : bestFirst - 1, bestDirection == 1 ? bestLast + 1 : bestLast,
+                  bestDirection};
+}
+
+bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block,
+                                     Shown& shown, ByteWriter& out) const {
+  // Deleting one line and inserting one leaves every row outside the block where it was.
+  const int top = block.top, bottom = block.bottom, bestDirection = block.direction;
   HideCursor(shown, out);
   auto lineAt = [&](int row, const Sequence& sequence) {
     MoveCursor(1, row, shown, out);

@@ -102,13 +102,21 @@ class TerminalRenderer {
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // A frame that first clears the screen from `fromRow` down (all of it from row 1) in the
   // colour most blanks there have, or nothing when that cannot be shorter than `budget` bytes. `shown` is updated as the bytes go.
-  // The row to clear from that leaves the fewest cells to write, by a count of cells.
+  // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
+  // writing what changes takes fewer, or clearing cannot keep the colours.
   int ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
   bool ClearedFrame(const Screen& screen, int rowsShown, int fromRow, std::size_t budget, Shown& shown,
                     ByteWriter& out) const;
-  // A frame that first moves a block of rows up or down one row with delete and insert line,
-  // when some rows of `screen` are rows now shown one row away; false when none are.
-  bool ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, Shown& shown, ByteWriter& out) const;
+  // Rows top..bottom, moved up (direction 1: each takes the row below, `bottom` is new) or down
+  // (-1: each takes the row above, `top` is new); direction 0 when there is none.
+  struct RowBlock {
+    int top = 0, bottom = 0, direction = 0;
+  };
+  // The longest block of at least two changed rows of `screen` that are rows now shown one row away.
+  RowBlock MovedBlock(const Screen& screen, int rowsShown, const Shown& shown) const;
+  // A frame that first moves `block` with delete and insert line.
+  bool ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block, Shown& shown,
+                     ByteWriter& out) const;
   void PlaceCursor(const Screen& screen, int rowsShown, ByteWriter& out);
 
   // Writes the unchanged cells from the cursor up to `column` again when that takes fewer bytes
