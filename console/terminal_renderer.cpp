@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
-#include <span>
 #include <string_view>
 
-#include "console/capability_format.h"
 #include "console/cp437.h"
 
 namespace kestrun {
@@ -19,16 +16,6 @@ constexpr std::string_view kWrapOff = "\x1b[?7l";
 constexpr std::string_view kWrapOn = "\x1b[?7h";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kClearTerminal = "\x1b[2J";
-
-// The text-mode colour numbers count blue, green, red as bits 0, 1, 2; ANSI (and terminfo's
-// setaf and setab) count red, green, blue. The same colour by name: black, blue, green, cyan,
-// red, magenta, brown, light grey.
-constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int Digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
-
-// The bytes of "ESC[row;columnH", the move used where the terminal's entry gives none.
-int AnsiMoveLength(int column, int row) { return 2 + Digits(row) + 1 + Digits(column) + 1; }
 
 // Printable ASCII is its own glyph in both modes, and most of every screen.
 bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
@@ -55,67 +42,16 @@ const Cell* RowCells(const Screen& screen, int row) { return &screen.At(1, row);
 
 }  // namespace
 
+void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities) {
+  dialect_.Set(capabilities);
+  Invalidate();
+}
+
 void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
   mode_ = mode;
   Invalidate();
 }
 
-void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities) {
-  capabilities_ = capabilities;
-  dialect_ = Dialect{};
-  cursorAddressLength_.fill(0);
-  columnAddressLength_.fill(0);
-  rightCursorLength_.fill(0);
-  eraseCharsLength_.fill(0);
-  repeatLength_.fill(0);
-  Dialect& d = dialect_;
-  auto expand = [&](TermString which, std::initializer_list<int> parameters, Sequence& into) {
-    if (!capabilities_.Has(which)) return false;
-    ByteBuffer<kMaxSequenceBytes + 1> bytes;
-    if (!FormatCapability(capabilities_.Get(which), std::span(parameters.begin(), parameters.size()), bytes) ||
-        bytes.Length() == 0 || bytes.Length() > kMaxSequenceBytes)
-      return false;
-    into.Assign(bytes.View());
-    return true;
-  };
-
-  // Colours by the entry's own strings (linux's differ from xterm's); a colour beyond the number
-  // the entry declares is sent as the ANSI sequence of old.
-  bool colours = expand(TermString::ExitAttributes, {}, d.reset);
-  for (int colour = 0; colour < 16; ++colour) {
-    const int ansi = kAnsiOfDos[colour & 7] + (colour & 8);
-    if (ansi < capabilities_.colours) expand(TermString::SetForeground, {ansi}, d.fore[static_cast<std::size_t>(colour)]);
-    if (colour < 8) {
-      if (ansi < capabilities_.colours) expand(TermString::SetBackground, {ansi}, d.back[static_cast<std::size_t>(colour)]);
-      colours = colours && !d.fore[static_cast<std::size_t>(colour)].Empty() && !d.back[static_cast<std::size_t>(colour)].Empty();
-    }
-  }
-  d.colours = colours;
-  if (!colours) {
-    d.fore = {};
-    d.back = {};
-  }
-  expand(TermString::EnterBlink, {}, d.blink);
-
-  d.backColourErase = capabilities_.backColourErase;
-  expand(TermString::Clear, {}, d.clear);
-  expand(TermString::ClearToEol, {}, d.eraseLine);
-  expand(TermString::ClearToEos, {}, d.clearToEnd);
-  if (!expand(TermString::DeleteLine, {}, d.deleteLine)) expand(TermString::ParmDeleteLine, {1}, d.deleteLine);
-  if (!expand(TermString::InsertLine, {}, d.insertLine)) expand(TermString::ParmInsertLine, {1}, d.insertLine);
-  d.cursorAddress = Length(TermString::CursorAddress, kScreenRows - 1, kScreenColumns - 1) > 0;
-  // Row and column moves only go with absolute ones: after a delete or insert the cursor is
-  // placed afresh.
-  if (d.cursorAddress) {
-    d.columnAddress = Length(TermString::ColumnAddress, kScreenColumns - 1) > 0;
-    d.rightCursor = Length(TermString::ParmRightCursor, kScreenColumns - 1) > 0;
-    expand(TermString::CursorRight, {}, d.rightOne);
-  }
-  if (!d.cursorAddress || d.deleteLine.Empty() || d.insertLine.Empty()) d.deleteLine = d.insertLine = Sequence{};
-  d.eraseChars = Length(TermString::EraseChars, kScreenColumns) > 0;
-  d.repeat = Length(TermString::RepeatChar, 'x', kScreenColumns) > 0;
-  Invalidate();
-}
 
 void TerminalRenderer::Invalidate() {
   frontValid_ = false;
@@ -186,7 +122,7 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
         if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
     const auto most = static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     shown_.attribute = -1;
-    SendAttribute(most, shown_.attribute, out);
+    dialect_.SendAttribute(most, shown_.attribute, out);
     out.Put(dialect_.clear);
     shown_.column = shown_.row = 1;
     shown_.cells.fill(Cell{' ', most});
@@ -240,15 +176,15 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       const int next = nextChange(end + 1);
       auto resume = [&](int from) {
         if (next > kScreenColumns || from == next) return 0;
-        return MoveLength(from > kScreenColumns ? 0 : from, row, next, row);
+        return dialect_.MoveLength(from > kScreenColumns ? 0 : from, row, next, row);
       };
       // Writing needs each blank's own colours, erasing only the background.
       auto colourLength = [&](std::uint8_t attribute, bool backOnly, int& sent) {
         ByteBuffer<4 * kMaxSequenceBytes + 16> bytes;
         if (backOnly) {
-          SendBackground(attribute, sent, bytes);
+          dialect_.SendBackground(attribute, sent, bytes);
         } else {
-          SendAttribute(attribute, sent, bytes);
+          dialect_.SendAttribute(attribute, sent, bytes);
         }
         return static_cast<int>(bytes.Length());
       };
@@ -265,7 +201,7 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       int eraseSent = shown.attribute;
       const int eraseColour = colourLength(cell.attribute, true, eraseSent);
       if (dialect_.backColourErase && dialect_.eraseChars) {
-        const int erase = eraseColour + Cached(eraseCharsLength_[static_cast<std::size_t>(count)], TermString::EraseChars, count) + resume(column);
+        const int erase = eraseColour + dialect_.EraseLength(count) + resume(column);
         if (erase < best) best = erase, way = Way::Erase;
       }
       if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
@@ -275,28 +211,28 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
         int repeatSent = shown.attribute;
         const int repeat =
-            colourLength(cell.attribute, false, repeatSent) + Cached(repeatLength_[static_cast<std::size_t>(count)], TermString::RepeatChar, ' ', count) + resume(last + 1);
+            colourLength(cell.attribute, false, repeatSent) + dialect_.RepeatLength(count) + resume(last + 1);
         if (repeat < best) best = repeat, way = Way::Repeat;
       }
       switch (way) {
         case Way::Write:
           for (int at = column; at <= last; ++at) {
-            SendAttribute(screen.At(at, row).attribute, shown.attribute, out);
+            dialect_.SendAttribute(screen.At(at, row).attribute, shown.attribute, out);
             PutGlyph(screen.At(at, row).code, out);
             shown.At(at, row) = screen.At(at, row);
             shown.Erased(at, row) = false;
           }
           break;
         case Way::Repeat:
-          SendAttribute(cell.attribute, shown.attribute, out);
-          Put(TermString::RepeatChar, ' ', count, out);
+          dialect_.SendAttribute(cell.attribute, shown.attribute, out);
+          dialect_.Put(TermString::RepeatChar, ' ', count, out);
           for (int at = column; at <= last; ++at) shown.At(at, row) = cell, shown.Erased(at, row) = false;
           break;
         case Way::Erase:
         case Way::EraseLine:
-          SendBackground(cell.attribute, shown.attribute, out);
+          dialect_.SendBackground(cell.attribute, shown.attribute, out);
           if (way == Way::Erase) {
-            Put(TermString::EraseChars, count, 0, out);
+            dialect_.Put(TermString::EraseChars, count, 0, out);
           } else {
             out.Put(dialect_.eraseLine);
             last = kScreenColumns;
@@ -315,7 +251,7 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       continue;
     }
 
-    SendAttribute(cell.attribute, shown.attribute, out);
+    dialect_.SendAttribute(cell.attribute, shown.attribute, out);
     // A run of one ASCII glyph in one colour is repeated where that is shorter.
     const bool single = PlainAscii(cell.code) || mode_ == GlyphMode::Ascii;
     int count = 1;
@@ -324,10 +260,10 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       while (end < kScreenColumns && screen.At(end + 1, row) == cell) ++end;
       while (end > column && !changed(end)) --end;
       const int run = end - column + 1;
-      if (run >= 3 && Cached(repeatLength_[static_cast<std::size_t>(run)], TermString::RepeatChar, 'x', run) < run) count = run;
+      if (run >= 3 && dialect_.RepeatLength(run) < run) count = run;
     }
     if (count > 1) {
-      Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), count, out);
+      dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), count, out);
     } else {
       PutGlyph(cell.code, out);
     }
@@ -401,12 +337,12 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
   if (static_cast<std::size_t>(written) + dialect_.clear.Length() >= budget) return false;
   HideCursor(shown, out);
   if (fromRow == 1) {
-    SendAttribute(most, shown.attribute, out);
+    dialect_.SendAttribute(most, shown.attribute, out);
     out.Put(dialect_.clear);
     shown.column = shown.row = 1;
   } else {
     MoveCursor(1, fromRow, shown, out);
-    SendAttribute(most, shown.attribute, out);
+    dialect_.SendAttribute(most, shown.attribute, out);
     out.Put(dialect_.clearToEnd);
   }
   const auto first = static_cast<std::size_t>((fromRow - 1) * kScreenColumns);
@@ -561,7 +497,7 @@ void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, Show
   if (row != shown.row || shown.column == 0 || shown.column >= column) return;
   // The cells between are unchanged: writing them again in the colours already sent is a move
   // too, and for a short gap a cheaper one.
-  const int budget = MoveLength(shown.column, shown.row, column, row);
+  const int budget = dialect_.MoveLength(shown.column, shown.row, column, row);
   int length = 0;
   for (int between = shown.column; between < column; ++between) {
     const Cell& cell = screen.At(between, row);
@@ -577,99 +513,19 @@ void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, Show
   shown.column = column;
 }
 
-int TerminalRenderer::Cached(std::int8_t& slot, TermString which, int first, int second) const {
-  if (slot == 0) slot = static_cast<std::int8_t>(Length(which, first, second));
-  return slot < 0 ? 1000 : slot;
-}
 
-int TerminalRenderer::MoveTo(int column, int row) const {
-  return Cached(cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
-                TermString::CursorAddress, row - 1, column - 1);
-}
 
-int TerminalRenderer::MoveRight(int steps) const {
-  if (steps == 1 && !dialect_.rightOne.Empty()) return static_cast<int>(dialect_.rightOne.Length());
-  if (!dialect_.rightCursor) return 1000;
-  return Cached(rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps);
-}
 
-int TerminalRenderer::MoveToColumn(int column) const {
-  if (!dialect_.columnAddress) return 1000;
-  return Cached(columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1);
-}
 
-int TerminalRenderer::MoveLength(int fromColumn, int fromRow, int column, int row) const {
-  if (!dialect_.cursorAddress) return AnsiMoveLength(column, row);
-  int best = MoveTo(column, row);
-  if (fromRow != row) return best;
-  best = std::min(best, MoveToColumn(column));
-  if (fromColumn != 0 && column > fromColumn) best = std::min(best, MoveRight(column - fromColumn));
-  return best;
-}
 
 void TerminalRenderer::MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const {
   if (column == shown.column && row == shown.row) return;
-  if (!dialect_.cursorAddress) {
-    out.Put("\x1b[");
-    out.PutNumber(row);
-    out.Put(';');
-    out.PutNumber(column);
-    out.Put('H');
-  } else {
-    // The same choice MoveLength weighs.
-    const int steps = shown.row == row && shown.column != 0 ? column - shown.column : 0;
-    const int right = steps > 0 ? MoveRight(steps) : 1000;
-    const int address = shown.row == row ? MoveToColumn(column) : 1000;
-    if (right < 1000 && right <= address && right <= MoveTo(column, row)) {
-      if (steps == 1 && static_cast<int>(dialect_.rightOne.Length()) == right) {
-        out.Put(dialect_.rightOne);
-      } else {
-        Put(TermString::ParmRightCursor, steps, 0, out);
-      }
-    } else if (address <= MoveTo(column, row)) {
-      Put(TermString::ColumnAddress, column - 1, 0, out);
-    } else {
-      Put(TermString::CursorAddress, row - 1, column - 1, out);
-    }
-  }
+  dialect_.PutMove(shown.column, shown.row, column, row, out);
   shown.column = column;
   shown.row = row;
 }
 
-void TerminalRenderer::SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const {
-  if (attribute == sent) return;
-  const auto fore = static_cast<std::size_t>(Attribute::Fore(attribute));
-  const auto back = static_cast<std::size_t>(Attribute::Back(attribute));
-  const bool blink = Attribute::Blink(attribute);
-  if (dialect_.colours && !dialect_.fore[fore].Empty() && (!blink || !dialect_.blink.Empty())) {
-    const auto last = static_cast<std::uint8_t>(std::max(sent, 0));
-    // Only what differs, unless blinking stops or nothing is known: only a reset ends it.
-    const bool changes = sent >= 0 && !(Attribute::Blink(last) && !blink);
-    if (!changes) out.Put(dialect_.reset);
-    if (!changes || static_cast<std::size_t>(Attribute::Fore(last)) != fore) out.Put(dialect_.fore[fore]);
-    if (!changes || static_cast<std::size_t>(Attribute::Back(last)) != back) out.Put(dialect_.back[back]);
-    if (blink && (!changes || !Attribute::Blink(last))) out.Put(dialect_.blink);
-  } else {
-    out.Put("\x1b[0;");
-    out.PutNumber((fore < 8 ? 30 : 90) + kAnsiOfDos[fore & 7]);
-    out.Put(';');
-    out.PutNumber(40 + kAnsiOfDos[back]);
-    if (blink) out.Put(";5");
-    out.Put('m');
-  }
-  sent = attribute;
-}
 
-void TerminalRenderer::SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const {
-  if (sent >= 0 && Attribute::Back(static_cast<std::uint8_t>(sent)) == Attribute::Back(attribute)) return;
-  if (dialect_.colours && sent >= 0) {
-    const auto last = static_cast<std::uint8_t>(sent);
-    out.Put(dialect_.back[static_cast<std::size_t>(Attribute::Back(attribute))]);
-    sent = Attribute::Make(Attribute::Fore(last), Attribute::Back(attribute), Attribute::Blink(last));
-    return;
-  }
-  SendAttribute(attribute, sent, out);
-}
 
 void TerminalRenderer::HideCursor(Shown& shown, ByteWriter& out) const {
   if (shown.cursor == CursorState::Hidden) return;
@@ -692,19 +548,6 @@ int TerminalRenderer::GlyphLength(std::uint8_t code) const {
   return static_cast<int>(Cp437Utf8(code).size());
 }
 
-int TerminalRenderer::Length(TermString which, int first, int second) const {
-  if (!capabilities_.Has(which)) return -1;
-  ByteBuffer<kMaxSequenceBytes + 1> bytes;
-  const int parameters[2] = {first, second};
-  if (!FormatCapability(capabilities_.Get(which), parameters, bytes) || bytes.Length() == 0 ||
-      bytes.Length() > kMaxSequenceBytes)
-    return -1;
-  return static_cast<int>(bytes.Length());
-}
 
-void TerminalRenderer::Put(TermString which, int first, int second, ByteWriter& out) const {
-  const int parameters[2] = {first, second};
-  FormatCapability(capabilities_.Get(which), parameters, out);
-}
 
 }  // namespace kestrun

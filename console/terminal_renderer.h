@@ -14,6 +14,7 @@
 #include "console/byte_buffer.h"
 #include "console/fixed_text.h"
 #include "console/screen.h"
+#include "console/terminal_dialect.h"
 #include "console/terminfo.h"
 
 namespace kestrun {
@@ -35,8 +36,7 @@ constexpr int kMinimumRows = kScreenRows - 1;
 
 class TerminalRenderer {
  public:
-  // A capability string longer than this once expanded is not used: it bounds the frame.
-  static constexpr std::size_t kMaxSequenceBytes = 16;
+  static constexpr std::size_t kMaxSequenceBytes = TerminalDialect::kMaxSequenceBytes;
   // A frame of the plain cell diff this short is sent as it is.
   static constexpr std::size_t kWorthWeighing = 24;
   // The most one frame can take: every cell with a cursor move, a colour change (reset,
@@ -66,7 +66,7 @@ class TerminalRenderer {
 
  private:
   enum class CursorState : std::uint8_t { Unknown, Shown, Hidden };
-  using Sequence = FixedText<kMaxSequenceBytes>;
+  using Sequence = TerminalDialect::Sequence;
 
   // What the terminal shows, as far as the bytes sent so far tell.
   struct Shown {
@@ -82,18 +82,6 @@ class TerminalRenderer {
     bool& Erased(int c, int r) { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
     bool Erased(int c, int r) const { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
     const Cell& At(int c, int r) const { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
-  };
-
-  // The capabilities in the form drawing uses them: colour strings expanded once, the others
-  // checked to expand within kMaxSequenceBytes.
-  struct Dialect {
-    bool colours = false;  // sgr0, setaf 0-7 and setab 0-7
-    std::array<Sequence, 16> fore{};  // empty where setaf cannot give the colour
-    std::array<Sequence, 8> back{};
-    Sequence reset, blink, clear, eraseLine, clearToEnd, deleteLine, insertLine;
-    bool backColourErase = false;
-    bool cursorAddress = false, columnAddress = false, rightCursor = false, eraseChars = false, repeat = false;
-    Sequence rightOne;
   };
 
   void RenderNotice(TerminalSize size, ByteWriter& out);
@@ -122,41 +110,18 @@ class TerminalRenderer {
   // Writes the unchanged cells from the cursor up to `column` again when that takes fewer bytes
   // than moving the cursor there.
   void BridgeGap(const Screen& screen, int column, int row, Shown& shown, ByteWriter& out) const;
-  // The fewest bytes of an escape that takes the cursor from (fromColumn, fromRow) to (column,
-  // row); a 0 means unknown.
-  int MoveLength(int fromColumn, int fromRow, int column, int row) const;
   void MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const;
-  // `sent` is the attribute last sent (-1 unknown), updated.
-  void SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const;
-  // Erasing needs only the background: the foreground sent stays where that is shorter.
-  void SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const;
   void HideCursor(Shown& shown, ByteWriter& out) const;
   void PutGlyph(std::uint8_t code, ByteWriter& out) const;
   int GlyphLength(std::uint8_t code) const;
-  // The bytes of a capability expanded with its parameters, -1 when it cannot be used.
-  int Length(TermString which, int first = 0, int second = 0) const;
-  // The same, kept in `slot` once found; a large number when it cannot be used.
-  int Cached(std::int8_t& slot, TermString which, int first, int second = 0) const;
-  int MoveTo(int column, int row) const;  // cup
-  int MoveRight(int steps) const;         // cuf
-  int MoveToColumn(int column) const;     // hpa
-  void Put(TermString which, int first, int second, ByteWriter& out) const;
-
   GlyphMode mode_;
-  TerminalCapabilities capabilities_{};
-  Dialect dialect_{};
+  TerminalDialect dialect_{};
   Shown shown_{};
   bool frontValid_ = false;
   TerminalSize frontSize_{};
   bool noticeShown_ = false;
   bool fitsColumns_ = true;  // the terminal is 80 columns wide: erasing a line or moving rows stays on the screen
   bool fitsScreen_ = true;   // ... and at most 25 rows high: clearing it stays on the screen
-  // Lengths of expanded moves, found when first needed: 0 not yet, -1 not usable.
-  mutable std::array<std::int8_t, kScreenColumns * kScreenRows> cursorAddressLength_{};
-  mutable std::array<std::int8_t, kScreenColumns + 1> columnAddressLength_{};
-  mutable std::array<std::int8_t, kScreenColumns + 1> rightCursorLength_{};
-  mutable std::array<std::int8_t, kScreenColumns + 1> eraseCharsLength_{};
-  mutable std::array<std::int8_t, kScreenColumns + 1> repeatLength_{};  // of one single-byte glyph
   // Room for the frames that are weighed against the plain cell diff.
   Shown before_{};
   Shown candidateShown_{};
