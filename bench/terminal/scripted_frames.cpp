@@ -33,6 +33,7 @@ class RecordingBackend final : public ConsoleBackend {
     ++codesRead_;
     return code;
   }
+  void DiscardTypeAhead() override { inner.DiscardTypeAhead(); }
   void Pause(int milliseconds) override { inner.Pause(milliseconds); }
   void StartTone(int hertz) override { inner.StartTone(hertz); }
   void StopTone() override { inner.StopTone(); }
