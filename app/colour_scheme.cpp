@@ -1,13 +1,16 @@
 #include "app/colour_scheme.h"
 
+#include "console/palette.h"
+
 namespace kestrun {
 
-void SetColourScheme(ProgramState& state, int fore, int back, int highlightFore, int highlightBack, int menuRow) {
-  state.TextFore = fore;
-  state.TextBack = back;
-  state.HighlightFore = highlightFore;
-  state.HighlightBack = highlightBack;
-  state.MenuRow = menuRow;
+void ChooseColourScheme(ProgramState& state, int menuRow) {
+  using namespace palette;
+  if (state.flags.MonoMode) {
+    SetColourScheme(state.scheme, kWhite, kBlack, kBlack, kWhite, menuRow);
+  } else {
+    SetColourScheme(state.scheme, kWhite, kLightBlue, kBlue, kWhite, menuRow);
+  }
 }
 
 }  // namespace kestrun

@@ -1,11 +1,11 @@
 #pragma once
-// The program-wide colour scheme: the bar and text colours, the highlight and the option bar's row.
+// The two colour schemes the program runs in: colour, and MonoMode's monochrome.
 
 #include "app/program_state.h"
 
 namespace kestrun {
 
-// Sets TextFore, TextBack, HighlightFore, HighlightBack and MenuRow; draws nothing.
-void SetColourScheme(ProgramState& state, int fore, int back, int highlightFore, int highlightBack, int menuRow);
+// Sets the scheme MonoMode asks for, with the option bar on `menuRow`; draws nothing.
+void ChooseColourScheme(ProgramState& state, int menuRow);
 
 }  // namespace kestrun

@@ -1,12 +1,11 @@
 #include "app/fatal_error_box.h"
 
 #include "console/frame_row.h"
+#include "console/palette.h"
 
 namespace kestrun {
 
 namespace {
-
-constexpr int kRed = 4;
 
 struct KnownError {
   int code;
@@ -27,12 +26,10 @@ void FatalErrorBox(ProgramState& state, int code) {
   if (code == 0) return;
   Console& console = state.console;
   console.SetWindow(23, 10, 59, 14);
-  console.SetBackColour(kRed);  // the foreground stays as it was
+  console.SetBackColour(palette::kRed);  // the foreground stays as it was
   console.ClearWindow();
   // The window was just cleared in these colours, so blank-filled side rows change only the sides.
-  for (int row = 1; row <= 5; ++row) WriteFrameRow(console, row, 186, ' ', 34, 186);
-  WriteFrameRow(console, 1, 201, 205, 34, 187);
-  WriteFrameRow(console, 5, 200, 205, 34, 188);
+  WriteBoxFrame(console, kDoubleFrame, 5, 34);
   console.MoveTo(8, 2);
   console.WriteText("UNRECOVERABLE  ERROR!");
   for (const KnownError& known : kKnownErrors) {
@@ -44,7 +41,7 @@ void FatalErrorBox(ProgramState& state, int code) {
   console.WriteText("PROGRAM ABORTING");
   console.PauseMs(1000);
   console.SetWindow(1, 1, 80, 25);
-  console.SetBackColour(state.TextBack);
+  console.SetBackColour(state.scheme.TextBack);
   console.MoveTo(1, 24);
 }
 

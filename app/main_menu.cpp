@@ -12,7 +12,6 @@
 namespace kestrun {
 
 namespace {
-constexpr int kMenuRow = 2;
 constexpr int kQuestionRow = 3;
 constexpr int kFirstClearedRow = 4, kLastClearedRow = 25;
 constexpr int kQuitOption = 6;
@@ -38,32 +37,31 @@ void DrawMenuBackground(ProgramState& state) {
     state.console.MoveTo(1, row);
     state.console.ClearToEndOfLine();
   }
-  WriteAt(state, "Pick an Option-- or Quit", 27, 12);
-  WriteAt(state, "(Move Slidebar or Enter First Letter of Option Text)", 14, 13);
+  WriteAt(state.console, state.scheme, "Pick an Option-- or Quit", 27, 12);
+  WriteAt(state.console, state.scheme, "(Move Slidebar or Enter First Letter of Option Text)", 14, 13);
 }
 
 void FillOptions(ProgramState& state) {
   for (int i = 0; i < kQuitOption; ++i) {
-    state.Options[i].Name = kMenuOptions[i].name;
-    state.Options[i].Help = kMenuOptions[i].help;
+    state.options[i].Name = kMenuOptions[i].name;
+    state.options[i].Help = kMenuOptions[i].help;
   }
 }
 }  // namespace
 
 void RunMainMenu(ProgramState& state) {
-  if (state.MonoMode) {
-    SetColourScheme(state, 15, 0, 0, 15, kMenuRow);
-  } else {
-    SetColourScheme(state, 15, 9, 1, 15, kMenuRow);
-  }
+  ChooseColourScheme(state, kMenuRow);
   int last = 1;
   int choice = 0;
   do {
     DrawMenuBackground(state);
     FillOptions(state);
-    choice = SelectOption(state, last, kQuitOption);
+    choice = SelectOption(state.console, state.scheme, state.options, last, kQuitOption);
     last = choice;  // a function key (0) brings the next pass up on Quit
-    if (choice >= AllAreaCodes && choice <= WholeDatabase) RunListView(state, static_cast<ViewMode>(choice));
+    if (choice >= AllAreaCodes && choice <= WholeDatabase) {
+      RunListView(state.console, state.scheme, state.records, state.listing, state.listView, state.searchBox,
+                  static_cast<ViewMode>(choice));
+    }
   } while (choice < kQuitOption);
 
   state.console.MoveTo(1, kQuestionRow);
@@ -73,7 +71,7 @@ void RunMainMenu(ProgramState& state) {
 }
 
 void ConfirmQuit(ProgramState& state) {
-  state.QuitConfirmed = false;
+  state.flags.QuitConfirmed = false;
   // Each code counts alone: an extended key's 0 is refused, then its scan code is tested too.
   int key = 0;
   for (;;) {
@@ -81,8 +79,8 @@ void ConfirmQuit(ProgramState& state) {
     if (key == 'N' || key == 'Y' || key == 'n' || key == 'y') break;
     ErrorBeep(state);
   }
-  state.QuitConfirmed = key == 'Y' || key == 'y';
-  state.console.WriteText(state.QuitConfirmed ? " Yes" : " No ");
+  state.flags.QuitConfirmed = key == 'Y' || key == 'y';
+  state.console.WriteText(state.flags.QuitConfirmed ? " Yes" : " No ");
   state.console.PauseMs(kAnswerShownMs);
 }
 

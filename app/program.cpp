@@ -3,36 +3,31 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/clear_main_screen.h"
 #include "app/colour_scheme.h"
 #include "app/fatal_error_box.h"
 #include "app/fatal_signals.h"
 #include "app/main_menu.h"
-#include "app/test_fault.h"
-#include "app/title_text.h"
+#include "console/clear_main_screen.h"
 #include "console/program_exit.h"
 #include "data/data_file.h"
 #include "screens/text_helpers.h"
+#include "screens/title_text.h"
 
 namespace kestrun {
 
 void StartUp(ProgramState& state, const CommandLine& commandLine) {
   state.console.SetBreakChecking(false);
-  state.MonoMode = commandLine.mono;
-  if (state.MonoMode) {
-    SetColourScheme(state, 15, 0, 0, 15, state.MenuRow);
-  } else {
-    SetColourScheme(state, 15, 9, 1, 15, state.MenuRow);
-  }
-  LocateDataFile(state, commandLine.dataPath);
-  OpenDataFile(state);
-  ClearMainScreen(state);
-  WriteAt(state, TitleText, kTitleColumn, 1);
-  LoadRecords(state);
+  state.flags.MonoMode = commandLine.mono;
+  ChooseColourScheme(state, state.scheme.MenuRow);
+  const DataFilePath path = LocateDataFile(state.console, state.dataFile, commandLine.dataPath);
+  const int dataFile = OpenDataFile(state.console, state.flags.MonoMode, state.dataFile, path);
+  ClearMainScreen(state.console, state.flags.MonoMode);
+  WriteAt(state.console, state.scheme, TitleText, kTitleColumn, 1);
+  LoadRecords(state.records, dataFile);
 }
 
 void Shutdown(ProgramState& state) {
-  ClearMainScreen(state);
+  ClearMainScreen(state.console, state.flags.MonoMode);
   state.console.SetCursorVisible(true);
   // An ordinary end never shows the error box.
   RemoveFatalSignalHandlers();
@@ -43,8 +38,7 @@ int RunProgram(ProgramState& state, const CommandLine& commandLine) {
   int code = 0;
   try {
     StartUp(state, commandLine);
-    TriggerTestFaultIfAsked();
-    while (!state.QuitConfirmed) RunMainMenu(state);
+    while (!state.flags.QuitConfirmed) RunMainMenu(state);
     Shutdown(state);
     return 0;
   } catch (const ProgramExit& exit) {

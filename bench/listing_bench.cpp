@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
 #include "data/listing.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -21,13 +22,13 @@ std::unique_ptr<ProgramState> FullTable() {
   const char* kinds[] = {"1", "1", "1", "2", "3"};
   const char* places[] = {"Austin, Round Rock, Georgetown", "Toronto", "United Kingdom (UK)", "Dallas-Fort Worth"};
   for (int i = 0; i < kMaxRecords; ++i) {
-    AreaRecord& record = state->RecordTable[i];
+    AreaRecord& record = state->records.RecordTable[i];
     record.Code.Assign(std::to_string(200 + i));
     record.Kind.Assign(kinds[i % 5]);
     record.State.Assign(StateAbbreviations[i % StateAbbreviations.size()]);
     record.Description.Assign(places[i % 4]);
   }
-  state->RecordCount = kMaxRecords;
+  state->records.RecordCount = kMaxRecords;
   return state;
 }
 
@@ -36,7 +37,8 @@ void KindPass(benchmark::State& run) {
   auto state = FullTable();
   for (auto _ : run) {
     int passing = 0;
-    for (int i = 0; i < state->RecordCount; ++i) passing += state->RecordTable[i].Kind.View() < "9";
+    const RecordStore& records = state->records;
+    for (int i = 0; i < records.RecordCount; ++i) passing += records.RecordTable[i].Kind.View() < "9";
     benchmark::DoNotOptimize(passing);
   }
 }
@@ -46,7 +48,7 @@ BENCHMARK(KindPass);
 void CopyTable(benchmark::State& run) {
   auto state = FullTable();
   for (auto _ : run) {
-    state->ResultList = state->RecordTable;
+    state->listing.ResultList = state->records.RecordTable;
     benchmark::ClobberMemory();
   }
 }
@@ -55,13 +57,13 @@ BENCHMARK(CopyTable);
 void BuildWithSearch(benchmark::State& run, ViewMode mode, std::string_view search) {
   auto state = FullTable();
   for (auto _ : run) {
-    state->SearchText.Assign(search);
-    state->SearchLength = static_cast<int>(search.size());
-    BuildListing(*state, mode);
-    benchmark::DoNotOptimize(state->ResultCount);
+    state->listing.SearchText.Assign(search);
+    state->listing.SearchLength = static_cast<int>(search.size());
+    BuildListing(state->listing, state->records, mode);
+    benchmark::DoNotOptimize(state->listing.ResultCount);
     benchmark::ClobberMemory();
   }
-  run.counters["listed"] = state->ResultCount;
+  run.counters["listed"] = state->listing.ResultCount;
 }
 BENCHMARK_CAPTURE(BuildWithSearch, NoSearch, WholeDatabase, "");
 BENCHMARK_CAPTURE(BuildWithSearch, StateTX, WholeDatabase, "TX");

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "console/key_codes.h"
+
 namespace kestrun {
 
 namespace {
+// Control codes written to the screen.
 constexpr std::uint8_t kBell = 7, kBackspace = 8, kLineFeed = 10, kCarriageReturn = 13;
-constexpr int kCtrlA = 1, kCtrlD = 4, kCtrlF = 6, kCtrlS = 19, kEnter = 13, kEscape = 27;
+using keys::kCtrlA, keys::kCtrlD, keys::kCtrlF, keys::kCtrlS, keys::kEnter, keys::kEscape;
 
 int Modulo(int value, int divisor) { return ((value % divisor) + divisor) % divisor; }
 }  // namespace
@@ -137,7 +140,7 @@ int Console::ReadTypedLine(char* line, int capacity) {
   };
   for (;;) {
     const int key = NextKey();
-    if (key == 0) {  // an extended key: its scan code is not a character
+    if (key == keys::kExtended) {  // an extended key: its scan code is not a character
       NextKey();
       continue;
     }
@@ -147,7 +150,7 @@ int Console::ReadTypedLine(char* line, int capacity) {
       std::copy(held_, held_ + length, line);
       return length;
     }
-    if (key == kBackspace || key == kCtrlS) {
+    if (key == keys::kBackspace || key == kCtrlS) {
       if (length > 0) eraseOne();
     } else if (key == kEscape || key == kCtrlA) {
       while (length > 0) eraseOne();

@@ -1,6 +1,6 @@
 #pragma once
 // What the console needs from the outside world. The real backend drives the controlling terminal;
-// the scripted one replays queued keys for tests.
+// a scripted one (testing/) replays queued keys for tests.
 
 #include "console/screen.h"
 

@@ -1,19 +1,28 @@
 #pragma once
-// One row of a box's frame, from the window's first column: `left`, `innerWidth` copies of
-// `fill`, `right`, in the current colours.
+// A box's frame, row by row from the window's first column, in the current colours.
 
 #include <cstdint>
 
+#include "console/box_glyphs.h"
 #include "console/console.h"
 
 namespace kestrun {
 
+// One row: `left`, `innerWidth` copies of `fill`, `right`.
 inline void WriteFrameRow(Console& console, int row, std::uint8_t left, std::uint8_t fill, int innerWidth,
                           std::uint8_t right) {
   console.MoveTo(1, row);
   console.WriteChar(left);
   for (int i = 0; i < innerWidth; ++i) console.WriteChar(fill);
   console.WriteChar(right);
+}
+
+// Rows 1 to `rows`: every row a blank-filled side row first, then the top and bottom lines over
+// the first and last.
+inline void WriteBoxFrame(Console& console, const BoxFrame& frame, int rows, int innerWidth) {
+  for (int row = 1; row <= rows; ++row) WriteFrameRow(console, row, frame.side, ' ', innerWidth, frame.side);
+  WriteFrameRow(console, 1, frame.topLeft, frame.line, innerWidth, frame.topRight);
+  WriteFrameRow(console, rows, frame.bottomLeft, frame.line, innerWidth, frame.bottomRight);
 }
 
 }  // namespace kestrun

@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 #include "console/key_sequences.h"
 
 namespace kestrun {
@@ -98,7 +99,7 @@ bool KeyDecoder::StepGround(unsigned char byte, milliseconds now) {
   } else if (byte == 0) {
     // Ctrl-Space: a bare 0 would read as an extended key's marker.
   } else if (byte == kDel) {
-    PushCode(8);  // the Backspace key of nearly every terminal
+    PushCode(keys::kBackspace);  // the Backspace key of nearly every terminal
   } else if (byte < 0x80) {
     PushCode(byte);
   } else if (!utf8_) {
@@ -344,7 +345,7 @@ void KeyDecoder::PushCode(int code) {
 
 void KeyDecoder::PushExtended(int scanCode) {
   if (kQueueCapacity - count_ < 2) return;
-  PushCode(0);
+  PushCode(keys::kExtended);
   PushCode(scanCode);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the bytes a terminal sends into the program's key codes: a character's code, or 0 followed
-// by an extended key's scan code (F1 59 ... F10 68, Home 71, Up 72, PgUp 73, Left 75, Right 77,
-// End 79, Down 80, PgDn 81, Shift-F1 84 ... Shift-F10 93). Pure: bytes and the time in, codes out.
+// by an extended key's scan code (named in console/key_codes.h). Pure: bytes and the time in,
+// codes out.
 //
 // Bytes are first parsed by grammar (UTF-8, ESC, CSI with parameters and final byte, SS3, the
 // Linux console's ESC [ [ x); a complete sequence is then looked up in one table
@@ -15,11 +15,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/terminal_family.h"
+
 namespace kestrun {
 
-// Terminals disagree on a few sequences (ESC [ 23~ is F11 on xterm, Shift-F1 on rxvt and the
-// Linux console); the family, taken from TERM, settles them.
-enum class TerminalFamily { Xterm, Rxvt, LinuxConsole };
 // TERM rxvt* is Rxvt, linux* the Linux console, anything else (xterm, screen, tmux, vt220) Xterm.
 TerminalFamily FamilyFromTerm(std::string_view term);
 

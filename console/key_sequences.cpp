@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "console/key_codes.h"
+
 namespace kestrun {
 namespace {
 
@@ -124,31 +126,26 @@ constexpr SequenceRow kSequences[] = {
 struct KeyCodes {
   int plain, shift, ctrl, alt;
 };
+constexpr KeyCodes FunctionKey(int n) {
+  return {keys::kF1 + n - 1, keys::kShiftF1 + n - 1, keys::kCtrlF1 + n - 1, keys::kAltF1 + n - 1};
+}
 constexpr KeyCodes kKeyCodes[] = {
-    {59, 84, 94, 104},    // F1
-    {60, 85, 95, 105},    // F2
-    {61, 86, 96, 106},    // F3
-    {62, 87, 97, 107},    // F4
-    {63, 88, 98, 108},    // F5
-    {64, 89, 99, 109},    // F6
-    {65, 90, 100, 110},   // F7
-    {66, 91, 101, 111},   // F8
-    {67, 92, 102, 112},   // F9
-    {68, 93, 103, 113},   // F10
-    {133, 135, 137, 139}, // F11
-    {134, 136, 138, 140}, // F12
+    FunctionKey(1), FunctionKey(2), FunctionKey(3), FunctionKey(4), FunctionKey(5),
+    FunctionKey(6), FunctionKey(7), FunctionKey(8), FunctionKey(9), FunctionKey(10),
+    {keys::kF11, keys::kShiftF11, keys::kCtrlF11, keys::kAltF11},
+    {keys::kF12, keys::kShiftF12, keys::kCtrlF12, keys::kAltF12},
     // Shift with a cursor or editing key gives the plain key's code.
-    {71, 71, 119, 151},   // Home
-    {79, 79, 117, 159},   // End
-    {73, 73, 132, 153},   // PgUp
-    {81, 81, 118, 161},   // PgDn
-    {72, 72, 141, 152},   // Up
-    {80, 80, 145, 160},   // Down
-    {75, 75, 115, 155},   // Left
-    {77, 77, 116, 157},   // Right
-    {82, 82, 146, 162},   // Insert
-    {83, 83, 147, 163},   // Delete
-    {15, 15, 15, 15},     // Shift-Tab
+    {keys::kHome, keys::kHome, keys::kCtrlHome, keys::kAltHome},
+    {keys::kEnd, keys::kEnd, keys::kCtrlEnd, keys::kAltEnd},
+    {keys::kPgUp, keys::kPgUp, keys::kCtrlPgUp, keys::kAltPgUp},
+    {keys::kPgDn, keys::kPgDn, keys::kCtrlPgDn, keys::kAltPgDn},
+    {keys::kUp, keys::kUp, keys::kCtrlUp, keys::kAltUp},
+    {keys::kDown, keys::kDown, keys::kCtrlDown, keys::kAltDown},
+    {keys::kLeft, keys::kLeft, keys::kCtrlLeft, keys::kAltLeft},
+    {keys::kRight, keys::kRight, keys::kCtrlRight, keys::kAltRight},
+    {keys::kInsert, keys::kInsert, keys::kCtrlInsert, keys::kAltInsert},
+    {keys::kDelete, keys::kDelete, keys::kCtrlDelete, keys::kAltDelete},
+    {keys::kBackTab, keys::kBackTab, keys::kBackTab, keys::kBackTab},
 };
 static_assert(std::size(kKeyCodes) == static_cast<std::size_t>(Key::BackTab) + 1);
 
@@ -183,10 +180,10 @@ int ExtendedCode(Key key, unsigned modifiers) {
 int AltCharacterCode(unsigned char ch) {
   if (ch >= 'a' && ch <= 'z') return kAltLetterCodes[ch - 'a'];
   if (ch >= 'A' && ch <= 'Z') return kAltLetterCodes[ch - 'A'];
-  if (ch >= '1' && ch <= '9') return 120 + (ch - '1');
-  if (ch == '0') return 129;
-  if (ch == '-') return 130;
-  if (ch == '=') return 131;
+  if (ch >= '1' && ch <= '9') return keys::kAlt1 + (ch - '1');
+  if (ch == '0') return keys::kAlt0;
+  if (ch == '-') return keys::kAltMinus;
+  if (ch == '=') return keys::kAltEquals;
   return -1;
 }
 
@@ -201,7 +198,7 @@ int KeypadCharacter(unsigned char ss3Final) {
     case 'm': return '-';
     case 'n': return '.';
     case 'o': return '/';
-    case 'M': return 13;
+    case 'M': return keys::kEnter;
     case 'X': return '=';
     default: return -1;
   }
@@ -212,7 +209,7 @@ bool IsExtendedCode(int code) {
     if (code == codes.plain || code == codes.shift || code == codes.ctrl || code == codes.alt) return true;
   for (int letter : kAltLetterCodes)
     if (code == letter) return true;
-  return code >= 120 && code <= 131;  // Alt-1..Alt-0, Alt- -, Alt-=
+  return code >= keys::kAlt1 && code <= keys::kAltEquals;  // Alt-1..Alt-0, Alt- -, Alt-=
 }
 
 }  // namespace kestrun

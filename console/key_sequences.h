@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/key_decoder.h"
+#include "console/terminal_family.h"
 
 namespace kestrun {
 

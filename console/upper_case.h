@@ -3,6 +3,8 @@
 
 namespace kestrun {
 
-constexpr char UpperCase(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+// On a key code or a byte's value.
+constexpr int UpperCaseCode(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
+constexpr char UpperCase(char ch) { return static_cast<char>(UpperCaseCode(ch)); }
 
 }  // namespace kestrun

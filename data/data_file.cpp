@@ -20,37 +20,38 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-void SetPaths(ProgramState& state, std::string_view path, bool fits) {
-  state.DataPath.Assign(path);  // the box shows the first 38 characters
+void SetPaths(DataFileFields& file, DataFilePath& found, std::string_view path, bool fits) {
+  file.DataPath.Assign(path);  // the box shows the first 38 characters
   if (fits) {
-    state.DataFilePath.Assign(path);
+    found.Assign(path);
   } else {
-    state.DataFilePath.Clear();  // opens nothing: the box shows
+    found.Clear();  // opens nothing: the box shows
   }
 }
 
 }  // namespace
 
-void LocateDataFile(ProgramState& state, std::optional<std::string_view> pathArgument) {
-  state.DataPath.Clear();
-  for (std::size_t i = 0; i < decltype(state.DataPath)::Capacity; ++i) state.DataPath.Append(' ');
-  state.DataFilePath.Clear();
+DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optional<std::string_view> pathArgument) {
+  file.DataPath.Clear();
+  for (std::size_t i = 0; i < decltype(file.DataPath)::Capacity; ++i) file.DataPath.Append(' ');
+  DataFilePath found;
 
   SystemPath name;
-  if (FindDataFile(state.PathVariable, name)) {
-    SetPaths(state, name.View(), true);
+  if (FindDataFile(file.PathVariable, name)) {
+    SetPaths(file, found, name.View(), true);
   } else {
-    state.console.WriteText("KESTRUN.DAT not found\r\n");
+    console.WriteText("KESTRUN.DAT not found\r\n");
   }
   // The argument is taken after the search, so the not-found line can show even when the
   // argument names a usable file.
-  if (pathArgument) SetPaths(state, *pathArgument, name.Assign(*pathArgument));
+  if (pathArgument) SetPaths(file, found, *pathArgument, name.Assign(*pathArgument));
+  return found;
 }
 
-void OpenDataFile(ProgramState& state) {
+int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, const DataFilePath& dataFilePath) {
   SystemPath path;
   int fd = -1;
-  if (!state.DataFilePath.Empty() && path.Assign(state.DataFilePath)) {
+  if (!dataFilePath.Empty() && path.Assign(dataFilePath)) {
     // Non-blocking, so a FIFO without a writer cannot hang the open; cleared again for reading.
     fd = open(path.CString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
@@ -63,20 +64,19 @@ void OpenDataFile(ProgramState& state) {
       fd = -1;
     }
   }
-  if (fd < 0) ShowMissingFileBox(state);
-  state.DataFile = fd;
+  if (fd < 0) ShowMissingFileBox(console, monoMode, file.DataPath);
+  return fd;
 }
 
-void LoadRecords(ProgramState& state) {
-  RecordParser parser(state.RecordTable, state.RecordCount);
+void LoadRecords(RecordStore& records, int dataFile) {
+  RecordParser parser(records.RecordTable, records.RecordCount);
   std::array<char, kReadChunk> chunk;
   for (;;) {
-    const ssize_t got = read(state.DataFile, chunk.data(), chunk.size());
+    const ssize_t got = read(dataFile, chunk.data(), chunk.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       const int code = FileErrorCode(errno);
-      if (state.DataFile >= 0) close(state.DataFile);
-      state.DataFile = -1;
+      if (dataFile >= 0) close(dataFile);
       throw FatalError{code};
     }
     if (got == 0) {
@@ -85,8 +85,7 @@ void LoadRecords(ProgramState& state) {
     }
     if (!parser.Feed(chunk.data(), static_cast<std::size_t>(got))) break;
   }
-  close(state.DataFile);
-  state.DataFile = -1;
+  close(dataFile);
 }
 
 }  // namespace kestrun

@@ -4,23 +4,36 @@
 #include <optional>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "console/console.h"
+#include "console/fixed_text.h"
+#include "data/record_store.h"
+#include "data/search_path.h"
 
 namespace kestrun {
 
 constexpr std::string_view kDataFileName = "KESTRUN.DAT";
 
-// Sets DataPath (and the full DataFilePath): the bare name in the current directory, else the
+// Where the data file is looked for, and the name the missing-file box shows.
+struct DataFileFields {
+  std::string_view PathVariable;  // the value of PATH, empty when it is not set
+  FixedText<38> DataPath;
+};
+
+// The whole path that is opened; empty when there is nothing to open.
+using DataFilePath = FixedText<kMaxPath>;
+
+// Sets DataPath and returns the path to open: the bare name in the current directory, else the
 // first hit along PathVariable (':'-separated), else the line "KESTRUN.DAT not found" at the
-// cursor; then the path argument, when there is one, wins. DataFilePath stays empty when there
-// is nothing to open.
-void LocateDataFile(ProgramState& state, std::optional<std::string_view> pathArgument);
-// Opens DataFilePath for reading, without blocking on a FIFO. When it cannot be opened (or names a
-// directory) it shows the missing-file box and throws ProgramExit{2}; it returns only on success.
-void OpenDataFile(ProgramState& state);
-// Reads the open file into RecordTable in fixed-size pieces, sets RecordCount and closes the file;
-// reading stops once 760 records are held. A read error throws FatalError with the code of
-// FileErrorCode.
-void LoadRecords(ProgramState& state);
+// cursor; then the path argument, when there is one, wins. The path is empty when there is
+// nothing to open.
+DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optional<std::string_view> pathArgument);
+// Opens `path` for reading, without blocking on a FIFO, and returns its descriptor. When it cannot
+// be opened (or names a directory) it shows the missing-file box (on the screen cleared for
+// `monoMode`) and throws ProgramExit{2}; it returns only on success.
+int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, const DataFilePath& path);
+// Reads the open file `dataFile` into RecordTable in fixed-size pieces, sets RecordCount and closes
+// the file; reading stops once 760 records are held. A read error throws FatalError with the code
+// of FileErrorCode.
+void LoadRecords(RecordStore& records, int dataFile);
 
 }  // namespace kestrun

@@ -34,9 +34,9 @@ bool KindPasses(ViewMode mode, std::string_view kind) {
   return false;
 }
 
-void Append(ProgramState& state, const AreaRecord& record) {
-  if (state.ResultCount >= kMaxRecords) return;
-  state.ResultList[state.ResultCount++] = record;
+void Append(Listing& listing, const AreaRecord& record) {
+  if (listing.ResultCount >= kMaxRecords) return;
+  listing.ResultList[listing.ResultCount++] = record;
 }
 
 // The record's four fields joined as stored, upper-cased, into `joined`; returns its length.
@@ -66,13 +66,13 @@ constexpr AreaRecord kBlankRecord = BlankRecord();
 
 }  // namespace
 
-void AddIfMatching(ProgramState& state, const AreaRecord& record) {
-  const int searchLength = std::clamp(state.SearchLength, 0, static_cast<int>(state.SearchText.Length()));
+void AddIfMatching(Listing& listing, const AreaRecord& record) {
+  const int searchLength = std::clamp(listing.SearchLength, 0, static_cast<int>(listing.SearchText.Length()));
   if (searchLength == 0) {
-    Append(state, record);
+    Append(listing, record);
     return;
   }
-  const std::string_view search = state.SearchText.View().substr(0, static_cast<std::size_t>(searchLength));
+  const std::string_view search = listing.SearchText.View().substr(0, static_cast<std::size_t>(searchLength));
   std::array<char, kJoinedWidth> joined{};
   const std::string_view text(joined.data(), JoinUpper(record, joined));
   const std::size_t found = text.find(search);
@@ -82,18 +82,18 @@ void AddIfMatching(ProgramState& state, const AreaRecord& record) {
   // A two-letter state abbreviation only counts in the State column; any other two-character
   // text, and every text of another length, matches anywhere.
   if (searchLength == 2 && position != kStatePosition && IsStateAbbreviation(search)) return;
-  Append(state, record);
+  Append(listing, record);
 }
 
-void BuildListing(ProgramState& state, ViewMode mode) {
-  state.ResultCount = 0;
-  const int count = std::clamp(state.RecordCount, 0, kMaxRecords);
+void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
+  listing.ResultCount = 0;
+  const int count = std::clamp(records.RecordCount, 0, kMaxRecords);
   for (int i = 0; i < count; ++i) {
-    const AreaRecord& record = state.RecordTable[i];
-    if (KindPasses(mode, record.Kind.View())) AddIfMatching(state, record);
+    const AreaRecord& record = records.RecordTable[i];
+    if (KindPasses(mode, record.Kind.View())) AddIfMatching(listing, record);
   }
-  while (state.ResultCount < kMinimumListing) Append(state, kBlankRecord);
-  state.SearchLength = 0;
+  while (listing.ResultCount < kMinimumListing) Append(listing, kBlankRecord);
+  listing.SearchLength = 0;
 }
 
 }  // namespace kestrun

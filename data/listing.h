@@ -4,9 +4,20 @@
 #include <array>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "console/fixed_text.h"
+#include "data/record_store.h"
 
 namespace kestrun {
+
+constexpr int kSearchWidth = 24;
+
+// The listing a list view shows, and the search that builds it.
+struct Listing {
+  std::array<AreaRecord, kMaxRecords> ResultList{};
+  int ResultCount = 0;
+  FixedText<kSearchWidth> SearchText;
+  int SearchLength = 0;
+};
 
 enum ViewMode : int {
   AllAreaCodes = 1,
@@ -20,8 +31,8 @@ extern const std::array<std::string_view, 51> StateAbbreviations;
 
 // Fills ResultList and ResultCount from RecordTable for `mode` and the current search, pads the
 // listing to 16 blank records, and ends the search (SearchLength := 0).
-void BuildListing(ProgramState& state, ViewMode mode);
+void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode);
 // The search rule for one record: appends it to ResultList when it passes.
-void AddIfMatching(ProgramState& state, const AreaRecord& record);
+void AddIfMatching(Listing& listing, const AreaRecord& record);
 
 }  // namespace kestrun

@@ -1,7 +1,8 @@
 #include "data/missing_file_box.h"
 
-#include "app/clear_main_screen.h"
+#include "console/clear_main_screen.h"
 #include "console/frame_row.h"
+#include "console/palette.h"
 #include "console/program_exit.h"
 
 namespace kestrun {
@@ -14,22 +15,19 @@ constexpr int kInnerWidth = 34;
 
 }  // namespace
 
-void ShowMissingFileBox(ProgramState& state) {
-  Console& console = state.console;
-  ClearMainScreen(state);
+void ShowMissingFileBox(Console& console, bool monoMode, std::string_view dataPath) {
+  ClearMainScreen(console, monoMode);
   // The window is 37 columns wide and the frame 36, and the box is not cleared first: its last
   // column keeps the colour of the cleared screen.
   console.SetWindow(22, 9, 58, 15);
-  console.SetBackColour(4);
-  console.SetTextColour(15);
-  for (int row = 1; row <= kBoxRows; ++row) WriteFrameRow(console, row, 179, ' ', kInnerWidth, 179);
-  WriteFrameRow(console, 1, 213, 205, kInnerWidth, 184);
-  WriteFrameRow(console, kBoxRows, 212, 205, kInnerWidth, 190);
+  console.SetBackColour(palette::kRed);
+  console.SetTextColour(palette::kWhite);
+  WriteBoxFrame(console, kSingleSidedFrame, kBoxRows, kInnerWidth);
   console.MoveTo(6, 3);
   console.WriteText("UNABLE TO LOCATE DATA FILE");
   console.MoveTo(6, 4);
   console.WriteText("\"");
-  console.WriteText(state.DataPath);
+  console.WriteText(dataPath);
   console.WriteText("\"");
   console.MoveTo(5, 5);
   console.WriteText("FIX YOUR PATH STATEMENT");

@@ -1,12 +1,14 @@
 #pragma once
 // The box shown when the data file cannot be opened. The program ends after it.
 
-#include "app/program_state.h"
+#include <string_view>
+
+#include "console/console.h"
 
 namespace kestrun {
 
-// Clears the screen, draws the red box naming DataPath and throws ProgramExit{2}: a program that
-// could not find its data does not end with success.
-[[noreturn]] void ShowMissingFileBox(ProgramState& state);
+// Clears the screen (for `monoMode`), draws the red box naming `dataPath` and throws
+// ProgramExit{2}: a program that could not find its data does not end with success.
+[[noreturn]] void ShowMissingFileBox(Console& console, bool monoMode, std::string_view dataPath);
 
 }  // namespace kestrun

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/program_state.h"
-
 namespace kestrun {
+
+// The longest path the program opens, in bytes.
+constexpr int kMaxPath = 4096;
 
 // A path as the system calls want it: NUL-terminated and never cut. A path that does not fit is
 // refused rather than shortened into the name of some other file.

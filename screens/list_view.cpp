@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/title_text.h"
+#include "console/box_glyphs.h"
 #include "console/frame_row.h"
-#include "screens/search_box.h"
+#include "console/key_codes.h"
 #include "screens/text_helpers.h"
+#include "screens/title_text.h"
 
 namespace kestrun {
 
@@ -20,16 +21,11 @@ constexpr int kInnerWidth = 74;  // between the two vertical frame lines
 constexpr int kHeaderRow = 2, kRuleRow = 3, kFirstEntryRow = 4, kFooterRow = 20;
 constexpr int kPageRows = 16;
 constexpr int kEntryColumn = 5;
-constexpr int kListFore = 15, kListBack = 0;
+constexpr char kMarkerArrow = static_cast<char>(glyph::kRightArrow);
 
-// Code page 437 line drawing.
-constexpr std::uint8_t kVertical = 179, kHorizontal = 205, kRule = 196;
-constexpr std::uint8_t kTopLeft = 213, kTopRight = 184, kBottomLeft = 212, kBottomRight = 190;
-constexpr char kMarkerArrow = 26;
-
-// Key codes as NextKey gives them; each code acts alone, so ';' acts as F1, 'P' as Down.
-constexpr int kEscape = 27, kF1 = 59, kHome = 71, kUp = 72, kPgUp = 73, kLeftKey = 75, kRightKey = 77,
-              kEnd = 79, kDown = 80, kPgDn = 81;
+// Each code acts alone, so ';' acts as F1, 'P' as Down.
+using keys::kEscape, keys::kF1, keys::kHome, keys::kUp, keys::kPgUp, keys::kEnd, keys::kDown, keys::kPgDn;
+constexpr int kLeftKey = keys::kLeft, kRightKey = keys::kRight;  // kLeft and kRight are the window's
 
 // A whole entry row: marker 2, Code 3, 3 blanks, State 2, 2 blanks, Description 32, 23 blanks.
 constexpr std::size_t kEntryRowWidth = 67;
@@ -48,15 +44,16 @@ std::string_view HeaderFor(ViewMode mode) {
                                                                  : std::string_view{};
 }
 
-void BuildScreen(ProgramState& state, ViewMode mode) {
-  DrawListFrame(state);
-  WriteAt(state, HeaderFor(mode), 7, kHeaderRow);
-  WriteAt(state, "F1: TOGGLES SEARCH WINDOW!", 50, kHeaderRow);
-  state.console.MoveTo(2, kRuleRow);
-  state.console.WriteText(RepeatChar(static_cast<char>(kRule), kInnerWidth));
-  WriteAt(state, "Scroll via PgUp/PgDn/HOME/END/Arrows - <ESC> To EXIT", 12, kFooterRow);
-  BuildListing(state, mode);
-  state.ListPosition = 1;
+void BuildScreen(Console& console, ColourScheme& scheme, const RecordStore& records, Listing& listing,
+                 ListViewState& view, ViewMode mode) {
+  DrawListFrame(console, scheme);
+  WriteAt(console, scheme, HeaderFor(mode), 7, kHeaderRow);
+  WriteAt(console, scheme, "F1: TOGGLES SEARCH WINDOW!", 50, kHeaderRow);
+  console.MoveTo(2, kRuleRow);
+  console.WriteText(RepeatChar(static_cast<char>(glyph::kSingleHorizontal), kInnerWidth));
+  WriteAt(console, scheme, "Scroll via PgUp/PgDn/HOME/END/Arrows - <ESC> To EXIT", 12, kFooterRow);
+  BuildListing(listing, records, mode);
+  view.ListPosition = 1;
 }
 
 // The row for one entry, with the display markers applied: "YY" hides the state, "ZZ" (a
@@ -81,88 +78,82 @@ ScreenText EntryRow(const AreaRecord& entry, bool first) {
 
 // Shows sixteen entries from ListPosition on, wrapping around the listing; ListPosition ends one
 // past the last entry shown.
-void ShowPage(ProgramState& state) {
-  if (state.ResultCount < 1) return;  // a built listing always holds at least 16 entries
+void ShowPage(Console& console, const Listing& listing, ListViewState& view) {
+  if (listing.ResultCount < 1) return;  // a built listing always holds at least 16 entries
   for (int row = 1; row <= kPageRows; ++row) {
-    while (state.ListPosition < 1) state.ListPosition += state.ResultCount;
-    if (state.ListPosition > state.ResultCount) state.ListPosition = 1;
-    state.console.MoveTo(kEntryColumn, kFirstEntryRow - 1 + row);
-    const AreaRecord& entry = state.ResultList[static_cast<std::size_t>(state.ListPosition - 1)];
-    state.console.WriteText(EntryRow(entry, state.ListPosition == 1));
-    ++state.ListPosition;
+    while (view.ListPosition < 1) view.ListPosition += listing.ResultCount;
+    if (view.ListPosition > listing.ResultCount) view.ListPosition = 1;
+    console.MoveTo(kEntryColumn, kFirstEntryRow - 1 + row);
+    const AreaRecord& entry = listing.ResultList[static_cast<std::size_t>(view.ListPosition - 1)];
+    console.WriteText(EntryRow(entry, view.ListPosition == 1));
+    ++view.ListPosition;
   }
 }
 
 // Moves ListPosition for `key`, counting from one past the page just shown.
-void MoveForKey(ProgramState& state, int key) {
+void MoveForKey(ListViewState& view, int resultCount, int key) {
   switch (key) {
     case kF1:
     case kPgDn:
     case kRightKey:
       break;  // F1 rebuilds the view; PgDn and Right go on to the next page
     case kHome:
-      state.ListPosition = 1;
+      view.ListPosition = 1;
       break;
     case kUp:
-      state.ListPosition -= kPageRows + 1;
+      view.ListPosition -= kPageRows + 1;
       break;
     case kPgUp:
     case kLeftKey:
-      state.ListPosition -= 2 * kPageRows;
+      view.ListPosition -= 2 * kPageRows;
       break;
     case kEnd:
-      state.ListPosition = state.ResultCount;
+      view.ListPosition = resultCount;
       break;
     case kDown:
-      state.ListPosition -= kPageRows - 1;
+      view.ListPosition -= kPageRows - 1;
       break;
     default:
-      state.ListPosition -= kPageRows;  // the same page again
+      view.ListPosition -= kPageRows;  // the same page again
   }
 }
 
 }  // namespace
 
-void RunListView(ProgramState& state, ViewMode mode) {
-  state.ListPosition = 1;
-  state.SearchLength = 0;
-  state.ListViewColours = SavedColours{state.TextFore, state.TextBack};
+void RunListView(Console& console, ColourScheme& scheme, const RecordStore& records, Listing& listing,
+                 ListViewState& view, SearchBoxState& searchBox, ViewMode mode) {
+  view.ListPosition = 1;
+  listing.SearchLength = 0;
+  view.ListViewColours = SaveTextColours(scheme);
   for (;;) {
-    BuildScreen(state, mode);
+    BuildScreen(console, scheme, records, listing, view, mode);
     int key = 0;
     do {
-      ShowPage(state);
-      key = state.console.NextKey();
-      MoveForKey(state, key);
+      ShowPage(console, listing, view);
+      key = console.NextKey();
+      MoveForKey(view, listing.ResultCount, key);
     } while (key != kF1 && key != kEscape);
     if (key == kEscape) {
-      CloseListView(state);
+      CloseListView(console, scheme, view);
       return;
     }
-    RunSearchBox(state);
+    RunSearchBox(console, scheme, searchBox, listing);
   }
 }
 
-void DrawListFrame(ProgramState& state) {
-  Console& console = state.console;
+void DrawListFrame(Console& console, ColourScheme& scheme) {
   console.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  WriteAt(state, TitleText, kTitleColumn, 1);
+  WriteAt(console, scheme, TitleText, kTitleColumn, 1);
   console.SetWindow(kLeft, kTop, kRight, kBottom);
-  state.TextBack = kListBack;
-  state.TextFore = kListFore;
+  scheme.TextBack = kListBack;
+  scheme.TextFore = kListFore;
   console.SetBackColour(kListBack);
   console.SetTextColour(kListFore);
-  for (int row = 1; row <= kFrameRows; ++row) WriteFrameRow(console, row, kVertical, ' ', kInnerWidth, kVertical);
-  WriteFrameRow(console, 1, kTopLeft, kHorizontal, kInnerWidth, kTopRight);
-  WriteFrameRow(console, kFrameRows, kBottomLeft, kHorizontal, kInnerWidth, kBottomRight);
+  WriteBoxFrame(console, kSingleSidedFrame, kFrameRows, kInnerWidth);
 }
 
-void CloseListView(ProgramState& state) {
-  Console& console = state.console;
-  state.TextFore = state.ListViewColours.Fore;
-  state.TextBack = state.ListViewColours.Back;
-  console.SetTextColour(state.TextFore);
-  console.SetBackColour(state.TextBack);
+void CloseListView(Console& console, ColourScheme& scheme, const ListViewState& view) {
+  RestoreTextColours(console, scheme, view.ListViewColours);
   console.ClearWindow();
   console.SetWindow(1, 1, kScreenColumns, kScreenRows);
   console.MoveTo(1, kScreenRows);

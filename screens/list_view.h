@@ -1,16 +1,26 @@
 #pragma once
 // The list view: one listing in a double-line frame, sixteen entries at a time, paged in a circle.
 
-#include "app/program_state.h"
+#include "console/console.h"
 #include "data/listing.h"
+#include "data/record_store.h"
+#include "screens/colour_scheme.h"
+#include "screens/search_box.h"
 
 namespace kestrun {
 
-// Runs the view for `mode` until Escape. F1 opens the search box and rebuilds the view in place.
-void RunListView(ProgramState& state, ViewMode mode);
+struct ListViewState {
+  int ListPosition = 1;
+  SavedColours ListViewColours;  // the menu's colours, put back when the view closes
+};
+
+// Runs the view for `mode` over `records` until Escape, building `listing`. F1 opens the search
+// box and rebuilds the view in place.
+void RunListView(Console& console, ColourScheme& scheme, const RecordStore& records, Listing& listing,
+                 ListViewState& view, SearchBoxState& searchBox, ViewMode mode);
 // The title, the frame, and the list colours (white on black) made current.
-void DrawListFrame(ProgramState& state);
-// Puts back the colours saved when the view opened (state.ListViewColours) and clears the view.
-void CloseListView(ProgramState& state);
+void DrawListFrame(Console& console, ColourScheme& scheme);
+// Puts back the colours saved when the view opened (ListViewColours) and clears the view.
+void CloseListView(Console& console, ColourScheme& scheme, const ListViewState& view);
 
 }  // namespace kestrun

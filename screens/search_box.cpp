@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "console/palette.h"
 #include "console/upper_case.h"
 
 namespace kestrun {
@@ -13,8 +14,7 @@ namespace {
 // The box's window on the screen: 24 columns by 9 rows inside the list view's frame. Rows 1 to 8
 // are drawn; row 9 is left as it was.
 constexpr int kLeft = 52, kTop = 10, kRight = 75, kBottom = 18;
-constexpr int kBoxFore = 0, kBoxBack = 15;  // black on light grey (15 shows as 7)
-constexpr int kListFore = 15, kListBack = 0;
+constexpr int kBoxFore = palette::kBlack, kBoxBack = palette::kWhite;  // black on light grey (15 shows as 7)
 
 struct BoxLine {
   int row;
@@ -56,42 +56,38 @@ void BlankTitleRowStart(Console& console) {
 
 }  // namespace
 
-void RunSearchBox(ProgramState& state) {
-  Console& console = state.console;
-  state.InputBuffer.fill(' ');
+void RunSearchBox(Console& console, ColourScheme& scheme, SearchBoxState& box, Listing& listing) {
+  box.InputBuffer.fill(' ');
   console.SetWindow(kLeft, kTop, kRight, kBottom);
-  state.SearchBoxColours = SavedColours{state.TextFore, state.TextBack};
-  state.TextBack = kListBack;
-  state.TextFore = kListFore;
+  box.SearchBoxColours = SaveTextColours(scheme);
+  scheme.TextBack = kListBack;
+  scheme.TextFore = kListFore;
   console.SetBackColour(kBoxBack);
   console.SetTextColour(kBoxFore);
   DrawBox(console);
 
   console.SetCursorVisible(true);
   console.MoveTo(1, 1);
-  ReadSearchText(state);
-  state.SearchLength = TrimmedLength(state);
-  state.SearchText.Assign(std::string_view(state.InputBuffer.data(), static_cast<std::size_t>(state.SearchLength)));
+  ReadSearchText(console, box);
+  listing.SearchLength = TrimmedLength(box);
+  listing.SearchText.Assign(std::string_view(box.InputBuffer.data(), static_cast<std::size_t>(listing.SearchLength)));
   console.SetCursorVisible(false);
 
-  state.TextFore = state.SearchBoxColours.Fore;
-  state.TextBack = state.SearchBoxColours.Back;
-  console.SetTextColour(state.TextFore);
-  console.SetBackColour(state.TextBack);
+  RestoreTextColours(console, scheme, box.SearchBoxColours);
   console.ClearWindow();
   BlankTitleRowStart(console);
 }
 
-void ReadSearchText(ProgramState& state) {
+void ReadSearchText(Console& console, SearchBoxState& box) {
   // The line editor refuses keys past the field's width, so the echo stays on the field's row.
   std::array<char, kSearchWidth> line{};
-  const int length = state.console.ReadTypedLine(line.data(), kSearchWidth);
-  std::transform(line.begin(), line.begin() + length, state.InputBuffer.begin(), UpperCase);
+  const int length = console.ReadTypedLine(line.data(), kSearchWidth);
+  std::transform(line.begin(), line.begin() + length, box.InputBuffer.begin(), UpperCase);
 }
 
-int TrimmedLength(const ProgramState& state) {
+int TrimmedLength(const SearchBoxState& box) {
   for (int position = kSearchWidth; position > 1; --position)
-    if (state.InputBuffer[static_cast<std::size_t>(position - 1)] != ' ') return position;
+    if (box.InputBuffer[static_cast<std::size_t>(position - 1)] != ' ') return position;
   return 1;
 }
 

@@ -1,18 +1,15 @@
 #include "screens/text_helpers.h"
 
+#include "console/palette.h"
 #include "console/upper_case.h"
 
 namespace kestrun {
 
-namespace {
-constexpr int kYellow = 14;
-}
-
-void WriteAt(ProgramState& state, std::string_view text, int column, int row) {
-  state.console.SetTextColour(kYellow);
-  state.console.MoveTo(column, row);
-  state.console.WriteText(text.substr(0, ScreenText::Capacity));
-  state.console.SetTextColour(state.TextFore);
+void WriteAt(Console& console, const ColourScheme& scheme, std::string_view text, int column, int row) {
+  console.SetTextColour(palette::kYellow);
+  console.MoveTo(column, row);
+  console.WriteText(text.substr(0, ScreenText::Capacity));
+  console.SetTextColour(scheme.TextFore);
 }
 
 ScreenText RepeatChar(char ch, int count) {

@@ -1,12 +1,13 @@
 // The program's blank screen in both colour schemes.
-#include "app/clear_main_screen.h"
+#include "console/clear_main_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -15,13 +16,13 @@ TEST(ClearMainScreenTest, BlanksEveryRowWhiteOnTheSchemeBackgroundAndHidesTheCur
   for (bool mono : {false, true}) {
     ScriptedBackend backend;
     auto state = std::make_unique<ProgramState>(backend);
-    state->MonoMode = mono;
+    state->flags.MonoMode = mono;
     state->console.SetBackColour(4);
     state->console.WriteText("left over");
     state->console.MoveTo(1, 25);
     state->console.WriteText("bottom row");
     state->console.MoveTo(40, 10);
-    ClearMainScreen(*state);
+    ClearMainScreen(state->console, state->flags.MonoMode);
     const Screen& screen = state->console.GetScreen();
     for (int row = 1; row <= kScreenRows; ++row) {
       EXPECT_EQ(RowText(screen, row), std::string(80, ' ')) << row;

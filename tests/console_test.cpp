@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {

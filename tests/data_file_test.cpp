@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "console/program_exit.h"
-#include "console/scripted_backend.h"
 #include "data/file_error_codes.h"
 #include "data/search_path.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -73,15 +74,17 @@ class DataFileTest : public ::testing::Test {
     return LoadFrom(path);
   }
   std::vector<Fields> LoadFrom(const std::string& path) {
-    state->DataFilePath.Assign(path);
-    OpenDataFile(*state);
-    LoadRecords(*state);
+    found.Assign(path);
+    Open();
+    LoadRecords(state->records, opened);
     return Records();
   }
+  // Opens `found` as start-up does; `opened` is the descriptor.
+  void Open() { opened = OpenDataFile(state->console, state->flags.MonoMode, state->dataFile, found); }
   std::vector<Fields> Records() const {
     std::vector<Fields> records;
-    for (int i = 0; i < state->RecordCount; ++i) {
-      const AreaRecord& r = state->RecordTable[i];
+    for (int i = 0; i < state->records.RecordCount; ++i) {
+      const AreaRecord& r = state->records.RecordTable[i];
       records.push_back({std::string(r.Code.View()), std::string(r.Kind.View()), std::string(r.State.View()),
                          std::string(r.Description.View())});
     }
@@ -97,7 +100,16 @@ class DataFileTest : public ::testing::Test {
   fs::path startDirectory;
   ScriptedBackend backend;
   std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>(backend);
+  DataFilePath found;  // what LocateDataFile returned
+  int opened = -1;     // what OpenDataFile returned
 };
+
+// The descriptor the next open would get: a descriptor left open shows as a higher one.
+int LowestFreeDescriptor() {
+  const int fd = dup(0);
+  close(fd);
+  return fd;
+}
 
 TEST_F(DataFileTest, LinesSplitIntoFixedWidthFields) {
   const std::string description32 = "Austin, Round Rock, Georgetown..";
@@ -150,10 +162,8 @@ TEST_F(DataFileTest, StopsReadingOnceTheTableIsFull) {
   const std::string text = Lines(kMaxRecords);
   ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
-  state->DataFile = fds[0];
-  LoadRecords(*state);
-  EXPECT_EQ(state->RecordCount, kMaxRecords);
-  EXPECT_EQ(state->DataFile, -1);
+  LoadRecords(state->records, fds[0]);
+  EXPECT_EQ(state->records.RecordCount, kMaxRecords);
   EXPECT_EQ(fcntl(fds[0], F_GETFD), -1) << "the file is closed";
   close(fds[1]);
 }
@@ -206,18 +216,18 @@ TEST_F(DataFileTest, ReadErrorsAreFatalWithTheirFileErrorCode) {
   };
   for (const Case& c : cases) {
     if (c.fd < 0) {
-      state->DataFilePath.Assign("/proc/self/mem");
-      OpenDataFile(*state);
+      found.Assign("/proc/self/mem");
+      Open();
     } else {
-      state->DataFile = c.fd;
+      opened = c.fd;
     }
     try {
-      LoadRecords(*state);
+      LoadRecords(state->records, opened);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const FatalError& error) {
       EXPECT_EQ(error.code, c.code) << c.name;
     }
-    EXPECT_EQ(state->DataFile, -1) << c.name;
+    EXPECT_EQ(fcntl(opened, F_GETFD), -1) << c.name << ": the file is closed";
   }
 }
 
@@ -241,8 +251,8 @@ class LocateTest : public DataFileTest {
   }
   void Locate(const std::string& pathVariable, std::optional<std::string_view> argument = std::nullopt) {
     pathValue = pathVariable;
-    state->PathVariable = pathValue;
-    LocateDataFile(*state, argument);
+    state->dataFile.PathVariable = pathValue;
+    found = LocateDataFile(state->console, state->dataFile, argument);
   }
   std::string Row1() const { return RowText(state->console.GetScreen(), 1, 1, 25); }
 
@@ -266,15 +276,15 @@ TEST_F(LocateTest, SearchOrderAndTheNameTried) {
   };
   for (const Case& c : cases) {
     Locate(c.pathVariable);
-    EXPECT_EQ(state->DataFilePath.View(), c.found) << c.pathVariable;
-    EXPECT_EQ(state->DataPath.View(), c.found.substr(0, 38)) << c.pathVariable;
+    EXPECT_EQ(found.View(), c.found) << c.pathVariable;
+    EXPECT_EQ(state->dataFile.DataPath.View(), c.found.substr(0, 38)) << c.pathVariable;
   }
   EXPECT_EQ(Row1(), std::string(25, ' ')) << "no not-found line";
 
   WriteFile(dir / "work/KESTRUN.DAT", "");
   Locate(a);
-  EXPECT_EQ(state->DataFilePath.View(), "KESTRUN.DAT") << "the current directory comes first";
-  EXPECT_EQ(state->DataPath.View(), "KESTRUN.DAT");
+  EXPECT_EQ(found.View(), "KESTRUN.DAT") << "the current directory comes first";
+  EXPECT_EQ(state->dataFile.DataPath.View(), "KESTRUN.DAT");
 }
 
 TEST(DataFileNameTest, EachEntryAsItStandsWithOneSlash) {
@@ -300,31 +310,31 @@ TEST_F(LocateTest, NotFoundWritesALineAndTheArgumentStillWins) {
   EXPECT_EQ(Row1(), "  KESTRUN.DAT not found  ");
   EXPECT_EQ(state->console.CursorColumn(), 1);
   EXPECT_EQ(state->console.CursorRow(), 2);
-  EXPECT_EQ(state->DataPath.View(), std::string(38, ' '));
-  EXPECT_TRUE(state->DataFilePath.Empty());
+  EXPECT_EQ(state->dataFile.DataPath.View(), std::string(38, ' '));
+  EXPECT_TRUE(found.Empty());
 
   const std::string argument = dir / "elsewhere/KESTRUN.DAT";
   WriteFile(argument, "5121TX\r\n");
   Locate(dir / "none", argument);
-  EXPECT_EQ(state->DataFilePath.View(), argument);
-  EXPECT_EQ(state->DataPath.View(), argument.substr(0, 38));
-  EXPECT_EQ(LoadFrom(std::string(state->DataFilePath.View())).size(), 1u);
+  EXPECT_EQ(found.View(), argument);
+  EXPECT_EQ(state->dataFile.DataPath.View(), argument.substr(0, 38));
+  EXPECT_EQ(LoadFrom(std::string(found.View())).size(), 1u);
 
   WriteFile(dir / "work/KESTRUN.DAT", "");
   Locate("", std::string_view("other.dat"));
-  EXPECT_EQ(state->DataFilePath.View(), "other.dat") << "the argument wins over a hit";
+  EXPECT_EQ(found.View(), "other.dat") << "the argument wins over a hit";
 }
 
 TEST_F(LocateTest, OpensTheFullPathEvenWhenLongerThan38Characters) {
   const std::string deep = dir / "a-directory-name-well-past-the-box-width/and-deeper";
   WriteFile(deep + "/KESTRUN.DAT", "5121TXAustin\r\n4162ONToronto\r\n");
   Locate(dir / "none:" + deep);
-  ASSERT_GT(state->DataFilePath.Length(), 38u);
-  EXPECT_EQ(state->DataFilePath.View(), deep + "/KESTRUN.DAT");
-  EXPECT_EQ(state->DataPath.View(), state->DataFilePath.View().substr(0, 38));
-  OpenDataFile(*state);
-  LoadRecords(*state);
-  EXPECT_EQ(state->RecordCount, 2);
+  ASSERT_GT(found.Length(), 38u);
+  EXPECT_EQ(found.View(), deep + "/KESTRUN.DAT");
+  EXPECT_EQ(state->dataFile.DataPath.View(), found.View().substr(0, 38));
+  Open();
+  LoadRecords(state->records, opened);
+  EXPECT_EQ(state->records.RecordCount, 2);
 }
 
 // --- The missing-file box --------------------------------------------------------------------
@@ -333,10 +343,10 @@ class MissingFileBoxTest : public DataFileTest {
  protected:
   // Runs the open of `argument`, which must fail, and returns the exit status it ends with.
   int OpenFails(std::string_view argument) {
-    state->PathVariable = "";
-    LocateDataFile(*state, argument);
+    state->dataFile.PathVariable = "";
+    found = LocateDataFile(state->console, state->dataFile, argument);
     try {
-      OpenDataFile(*state);
+      Open();
     } catch (const ProgramExit& exit) {
       return exit.status;
     }
@@ -370,7 +380,7 @@ TEST_F(MissingFileBoxTest, BoxShowsTheFirst38CharactersOfThePathInBothSchemes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument + (c.mono ? " mono" : " colour"));
     state = std::make_unique<ProgramState>(backend);
-    state->MonoMode = c.mono;
+    state->flags.MonoMode = c.mono;
     ASSERT_EQ(OpenFails(c.argument), 2);
     const char screenBack = c.mono ? '0' : '1';
     const std::string expected[7] = {top, side, unable, c.row4, c.row5, side, bottom};
@@ -397,9 +407,9 @@ TEST_F(MissingFileBoxTest, BoxShowsTheFirst38CharactersOfThePathInBothSchemes) {
 
 TEST_F(MissingFileBoxTest, NothingFoundQuotes38Blanks) {
   fs::current_path(dir.Path());
-  state->PathVariable = "";
-  LocateDataFile(*state, std::nullopt);
-  EXPECT_THROW(OpenDataFile(*state), ProgramExit);
+  state->dataFile.PathVariable = "";
+  found = LocateDataFile(state->console, state->dataFile, std::nullopt);
+  EXPECT_THROW(Open(), ProgramExit);
   EXPECT_EQ(RowText(Shown(), 12, 22, 58), "│    \"" + std::string(31, ' '));
   EXPECT_EQ(RowText(Shown(), 13, 22, 58), "    FIX YOUR PATH STATEMENT        │ ");
 }
@@ -410,8 +420,9 @@ TEST_F(MissingFileBoxTest, EveryUnopenablePathEndsWithStatus2) {
                                std::string(kMaxPath + 1, 'x'), ""};
   for (const std::string& path : cases) {
     state = std::make_unique<ProgramState>(backend);
+    const int freeBefore = LowestFreeDescriptor();
     EXPECT_EQ(OpenFails(path), 2) << path.substr(0, 60);
-    EXPECT_EQ(state->DataFile, -1);
+    EXPECT_EQ(LowestFreeDescriptor(), freeBefore) << "nothing left open";
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/fault_codes.h"
-#include "console/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -23,7 +23,7 @@ class FatalErrorBoxTest : public ::testing::Test {
 };
 
 TEST_F(FatalErrorBoxTest, DrawsTheRedBoxWaitsASecondAndLeavesTheCursorOnRow24) {
-  state->TextBack = 9;
+  state->scheme.TextBack = 9;
   state->console.SetTextColour(15);
   FatalErrorBox(*state, 2);
   EXPECT_EQ(BoxRow(1), "╔" + std::string() + "══════════════════════════════════╗ ");

@@ -7,13 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
+#include "console/key_codes.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
 
-constexpr int kEscape = 27, kF1 = 59, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-              kDown = 80, kPgDn = 81;
+using keys::kEscape, keys::kF1, keys::kHome, keys::kUp, keys::kPgUp, keys::kLeft, keys::kRight, keys::kEnd,
+    keys::kDown, keys::kPgDn;
+
+// The view over the program's parts, as the main menu runs it.
+void RunView(ProgramState& state, ViewMode mode) {
+  RunListView(state.console, state.scheme, state.records, state.listing, state.listView, state.searchBox, mode);
+}
 
 const std::string kTitle = "KESTRUN  (Version 2.00)   2/01/90";
 const std::string kFooter = "Scroll via PgUp/PgDn/HOME/END/Arrows - <ESC> To EXIT";
@@ -41,14 +48,14 @@ class ListViewTest : public ::testing::Test {
 
   // The screen as the menu leaves it: cleared in the menu's colours, which are current.
   void MenuScreen(int fore, int back) {
-    state->TextFore = fore;
-    state->TextBack = back;
+    state->scheme.TextFore = fore;
+    state->scheme.TextBack = back;
     state->console.SetTextColour(fore);
     state->console.SetBackColour(back);
     state->console.ClearWindow();
   }
   void Add(std::string_view code, std::string_view kind, std::string_view st, std::string_view description) {
-    AreaRecord& record = state->RecordTable[static_cast<std::size_t>(state->RecordCount++)];
+    AreaRecord& record = state->records.RecordTable[static_cast<std::size_t>(state->records.RecordCount++)];
     record.Code = code;
     record.Kind = kind;
     record.State = st;
@@ -60,7 +67,7 @@ class ListViewTest : public ::testing::Test {
   }
   // Runs the view until its keys run out: the screen presented last is then the one the last
   // key led to.
-  void RunUntilKeysRunOut(ViewMode mode) { EXPECT_THROW(RunListView(*state, mode), ScriptExhausted); }
+  void RunUntilKeysRunOut(ViewMode mode) { EXPECT_THROW(RunView(*state, mode), ScriptExhausted); }
   const Screen& Shown() { return backend.Presented(); }
 };
 
@@ -130,8 +137,8 @@ TEST_F(ListViewTest, DrawsFrameHeaderFooterAndEntriesInTheListColours) {
     }
   }
   EXPECT_EQ(RowBackground(Shown(), 25), std::string(80, '1'));
-  EXPECT_EQ(state->TextFore, 15);
-  EXPECT_EQ(state->TextBack, 0);
+  EXPECT_EQ(state->scheme.TextFore, 15);
+  EXPECT_EQ(state->scheme.TextBack, 0);
 }
 
 TEST_F(ListViewTest, EachModeHasItsHeader) {
@@ -191,13 +198,13 @@ TEST_F(ListViewTest, PagingKeysMoveAroundTheCircularListing) {
     ScriptedBackend fresh;
     auto run = std::make_unique<ProgramState>(fresh);
     for (int n = 1; n <= c.count; ++n) {
-      AreaRecord& record = run->RecordTable[static_cast<std::size_t>(n - 1)];
+      AreaRecord& record = run->records.RecordTable[static_cast<std::size_t>(n - 1)];
       record.Code.Assign(std::to_string(100 + n));
       record.Kind.Assign("1");
     }
-    run->RecordCount = c.count;
+    run->records.RecordCount = c.count;
     for (int key : c.keys) fresh.QueueKey(key);
-    EXPECT_THROW(RunListView(*run, UsAreaCodes), ScriptExhausted) << c.name;
+    EXPECT_THROW(RunView(*run, UsAreaCodes), ScriptExhausted) << c.name;
     EXPECT_EQ(PageShown(fresh.Presented()), PageFrom(c.first, c.count)) << c.name;
   }
 }
@@ -213,14 +220,14 @@ TEST_F(ListViewTest, YyHidesTheStateAndZzShowsOnlyTheDescription) {
   EXPECT_EQ(RowText(Shown(), 9, 6, 49), "            Manhattan and the Bronx" + std::string(9, ' '));
   EXPECT_EQ(RowText(Shown(), 10, 6, 49), "  yy1   yy  lower case is no marker" + std::string(9, ' '));
   // Only the row shown is changed, not the listing.
-  EXPECT_EQ(state->ResultList[0].State.View(), "YY");
-  EXPECT_EQ(state->ResultList[2].Code.View(), "999");
-  EXPECT_EQ(state->ResultList[2].State.View(), "ZZ");
+  EXPECT_EQ(state->listing.ResultList[0].State.View(), "YY");
+  EXPECT_EQ(state->listing.ResultList[2].Code.View(), "999");
+  EXPECT_EQ(state->listing.ResultList[2].State.View(), "ZZ");
 }
 
 TEST_F(ListViewTest, AShortRowLeavesNothingOfTheEntryShownBeforeIt) {
   AddNumbered(16);
-  state->RecordTable[0].Description.Assign(std::string(32, 'L'));
+  state->records.RecordTable[0].Description.Assign(std::string(32, 'L'));
   Add("2", "1", "", "");  // a line that held only two characters; it is entry 17
   backend.QueueKeys({0, kPgDn});
   RunUntilKeysRunOut(UsAreaCodes);
@@ -235,9 +242,9 @@ TEST_F(ListViewTest, F1SearchRebuildsTheListingInPlace) {
   backend.QueueText("tx\r");
   RunUntilKeysRunOut(UsAreaCodes);
 
-  EXPECT_EQ(state->SearchText.View(), "TX");
-  EXPECT_EQ(state->SearchLength, 0);  // the search applied to this one build
-  EXPECT_EQ(state->ResultCount, 16);
+  EXPECT_EQ(state->listing.SearchText.View(), "TX");
+  EXPECT_EQ(state->listing.SearchLength, 0);  // the search applied to this one build
+  EXPECT_EQ(state->listing.ResultCount, 16);
   EXPECT_EQ(RowText(Shown(), 7), Framed("   → 512   TX  Central Texas"));
   EXPECT_EQ(RowText(Shown(), 8), Framed("     210   TX  San Antonio"));
   // The box is gone: the frame and the blank entries were drawn again over it.
@@ -271,9 +278,9 @@ TEST_F(ListViewTest, EscapeAfterASearchReturnsWithTheMenusColours) {
     backend.QueueKeys({0, kF1});
     backend.QueueText("1\r");
     backend.QueueKeys({0, kDown, kEscape});
-    RunListView(*state, UsAreaCodes);
-    EXPECT_EQ(state->TextFore, c.fore);
-    EXPECT_EQ(state->TextBack, c.back);
+    RunView(*state, UsAreaCodes);
+    EXPECT_EQ(state->scheme.TextFore, c.fore);
+    EXPECT_EQ(state->scheme.TextBack, c.back);
     EXPECT_EQ(state->console.CurrentAttribute(), c.attribute);
     // The view's window and row 25 are cleared in the menu's colours.
     const Screen& screen = state->console.GetScreen();

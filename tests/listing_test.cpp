@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -18,22 +19,22 @@ class ListingTest : public ::testing::Test {
   std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>(backend);
 
   void Add(std::string_view code, std::string_view kind, std::string_view st, std::string_view description) {
-    AreaRecord& record = state->RecordTable[state->RecordCount++];
+    AreaRecord& record = state->records.RecordTable[state->records.RecordCount++];
     record.Code = code;
     record.Kind = kind;
     record.State = st;
     record.Description = description;
   }
   void Search(std::string_view text) {
-    state->SearchText = text;
-    state->SearchLength = static_cast<int>(text.size());
+    state->listing.SearchText = text;
+    state->listing.SearchLength = static_cast<int>(text.size());
   }
   // The descriptions of the listing's non-blank entries, in order.
   std::vector<std::string> Listed(ViewMode mode) {
-    BuildListing(*state, mode);
+    BuildListing(state->listing, state->records, mode);
     std::vector<std::string> listed;
-    for (int i = 0; i < state->ResultCount; ++i) {
-      const AreaRecord& record = state->ResultList[i];
+    for (int i = 0; i < state->listing.ResultCount; ++i) {
+      const AreaRecord& record = state->listing.ResultList[i];
       if (record.Code.View() != "   ") listed.emplace_back(record.Description.View());
     }
     return listed;
@@ -121,19 +122,19 @@ TEST_F(SearchTest, OtherLengthsMatchAnywhereInTheUpperCasedRecord) {
 TEST_F(SearchTest, SearchAppliesAfterTheKindRuleAndToOneBuildOnly) {
   Search("TX");
   EXPECT_EQ(Listed(CountryCodes), Names{});  // the two-digit code's TX is at position 4
-  EXPECT_EQ(state->SearchLength, 0);
+  EXPECT_EQ(state->listing.SearchLength, 0);
   EXPECT_EQ(Listed(CountryCodes), (Names{"Two-digit code", "Ukraine", "France"}));
 }
 
 TEST_F(SearchTest, AddIfMatchingAppendsWithoutClearing) {
   Search("TORONTO");
-  state->ResultCount = 0;
-  AddIfMatching(*state, state->RecordTable[0]);
-  AddIfMatching(*state, state->RecordTable[3]);
-  AddIfMatching(*state, state->RecordTable[3]);
-  ASSERT_EQ(state->ResultCount, 2);
-  EXPECT_EQ(state->ResultList[1].Code, "416");
-  EXPECT_EQ(state->SearchLength, 7);  // only a build ends the search
+  state->listing.ResultCount = 0;
+  AddIfMatching(state->listing, state->records.RecordTable[0]);
+  AddIfMatching(state->listing, state->records.RecordTable[3]);
+  AddIfMatching(state->listing, state->records.RecordTable[3]);
+  ASSERT_EQ(state->listing.ResultCount, 2);
+  EXPECT_EQ(state->listing.ResultList[1].Code, "416");
+  EXPECT_EQ(state->listing.SearchLength, 7);  // only a build ends the search
 }
 
 TEST_F(ListingTest, ShortListingsArePaddedToSixteenBlankRecords) {
@@ -141,30 +142,30 @@ TEST_F(ListingTest, ShortListingsArePaddedToSixteenBlankRecords) {
   Add("416", "2", "ON", "Toronto");
   Add("713", "1", "TX", "Houston");
   Add("214", "1", "TX", "Dallas");
-  BuildListing(*state, UsAreaCodes);
-  ASSERT_EQ(state->ResultCount, 16);
-  EXPECT_EQ(state->ResultList[2].Description, "Dallas");
+  BuildListing(state->listing, state->records, UsAreaCodes);
+  ASSERT_EQ(state->listing.ResultCount, 16);
+  EXPECT_EQ(state->listing.ResultList[2].Description, "Dallas");
   for (int i = 3; i < 16; ++i) {
-    const AreaRecord& blank = state->ResultList[i];
+    const AreaRecord& blank = state->listing.ResultList[i];
     EXPECT_EQ(blank.Code, "   ") << i;
     EXPECT_EQ(blank.Kind, " ") << i;
     EXPECT_EQ(blank.State, "  ") << i;
     EXPECT_EQ(blank.Description, std::string(32, ' ')) << i;
   }
-  state->RecordCount = 0;
-  BuildListing(*state, WholeDatabase);
-  EXPECT_EQ(state->ResultCount, 16);
-  EXPECT_EQ(state->ResultList[0].Code, "   ");
+  state->records.RecordCount = 0;
+  BuildListing(state->listing, state->records, WholeDatabase);
+  EXPECT_EQ(state->listing.ResultCount, 16);
+  EXPECT_EQ(state->listing.ResultList[0].Code, "   ");
 }
 
 TEST_F(ListingTest, AFullTableIsListedWhole) {
   for (int i = 0; i < kMaxRecords; ++i) Add(std::to_string(100 + i), i % 2 ? "1" : "2", "TX", "x");
-  BuildListing(*state, WholeDatabase);
-  EXPECT_EQ(state->ResultCount, kMaxRecords);
-  EXPECT_EQ(state->ResultList[kMaxRecords - 1].Code, "859");
-  BuildListing(*state, UsAreaCodes);
-  EXPECT_EQ(state->ResultCount, kMaxRecords / 2);
-  EXPECT_EQ(state->ResultList[0].Code, "101");
+  BuildListing(state->listing, state->records, WholeDatabase);
+  EXPECT_EQ(state->listing.ResultCount, kMaxRecords);
+  EXPECT_EQ(state->listing.ResultList[kMaxRecords - 1].Code, "859");
+  BuildListing(state->listing, state->records, UsAreaCodes);
+  EXPECT_EQ(state->listing.ResultCount, kMaxRecords / 2);
+  EXPECT_EQ(state->listing.ResultList[0].Code, "101");
 }
 
 TEST(StateAbbreviationsTest, FiftyOneSortedTwoLetterTexts) {

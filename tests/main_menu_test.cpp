@@ -8,13 +8,14 @@
 #include <string>
 #include <utility>
 
-#include "console/scripted_backend.h"
+#include "console/key_codes.h"
 #include "screens/text_helpers.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
 
-constexpr int kRight = 77;
+using keys::kRight;
 constexpr std::string_view kTitle = "KESTRUN  (Version 2.00)   2/01/90";
 
 std::string Runs(std::initializer_list<std::pair<char, int>> runs) {
@@ -29,14 +30,14 @@ class MainMenuTest : public ::testing::Test {
  protected:
   // The screen as start-up leaves it: cleared white on blue (on black in MONO), the title on row 1.
   void StartUp(bool mono) {
-    state.MonoMode = mono;
-    state.TextFore = 15;
-    state.TextBack = mono ? 0 : 9;
+    state.flags.MonoMode = mono;
+    state.scheme.TextFore = 15;
+    state.scheme.TextBack = mono ? 0 : 9;
     state.console.SetTextColour(15);
     state.console.SetBackColour(mono ? 0 : 1);
     state.console.ClearWindow();
     state.console.SetCursorVisible(false);
-    WriteAt(state, kTitle, 22, 1);
+    WriteAt(state.console, state.scheme, kTitle, 22, 1);
   }
 
   // Runs the menu on `keys`; false when the keys ran out first.
@@ -131,7 +132,7 @@ TEST_F(MainMenuTest, EachPassHighlightsTheLastChoice) {
 TEST_F(MainMenuTest, EscapeGoesStraightToTheQuitQuestion) {
   StartUp(false);
   ASSERT_TRUE(Menu({27, 'y'}));
-  EXPECT_TRUE(state.QuitConfirmed);
+  EXPECT_TRUE(state.flags.QuitConfirmed);
   EXPECT_EQ(RowText(shown(), 3), Padded("Are You Sure You Want To Quit? (Y/N) Yes"));
   EXPECT_EQ(RowForeground(shown(), 3), Runs({{'F', 80}}));
   EXPECT_EQ(RowBackground(shown(), 3), Runs({{'1', 80}}));
@@ -156,11 +157,11 @@ TEST_F(MainMenuTest, QuitQuestionAnswersRefusalsAndBeeps) {
   for (const Case& c : cases) {
     ScriptedBackend fresh;
     ProgramState run(fresh);
-    run.QuitConfirmed = !c.confirmed;  // the question decides afresh
+    run.flags.QuitConfirmed = !c.confirmed;  // the question decides afresh
     fresh.QueueKey(27);
     fresh.QueueKeys(c.keys);
     RunMainMenu(run);
-    EXPECT_EQ(run.QuitConfirmed, c.confirmed) << c.name;
+    EXPECT_EQ(run.flags.QuitConfirmed, c.confirmed) << c.name;
     EXPECT_EQ(fresh.KeysLeft(), 0u) << c.name;
 
     ASSERT_EQ(fresh.SoundCount(), static_cast<std::size_t>(3 * c.beeps)) << c.name;
@@ -186,11 +187,11 @@ TEST_F(MainMenuTest, QuitQuestionAnswersRefusalsAndBeeps) {
 TEST_F(MainMenuTest, AnsweringNoBringsBackAFreshMenu) {
   StartUp(false);
   ASSERT_TRUE(Menu({0, kRight, 0, kRight, 27, 'n'}));
-  EXPECT_FALSE(state.QuitConfirmed);
+  EXPECT_FALSE(state.flags.QuitConfirmed);
   // A box may have left other colours behind; every call sets the scheme afresh.
-  state.HighlightFore = 4;
-  state.HighlightBack = 2;
-  state.MenuRow = 9;
+  state.scheme.HighlightFore = 4;
+  state.scheme.HighlightBack = 2;
+  state.scheme.MenuRow = 9;
   ASSERT_FALSE(Menu({}));
   EXPECT_EQ(RowForeground(shown(), 2), Runs({{'F', 1}, {'1', 9}, {'F', 70}}));
   EXPECT_EQ(RowBackground(shown(), 2), Runs({{'1', 1}, {'7', 9}, {'1', 70}}));

@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
+#include "console/key_codes.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
 
-constexpr int kUp = 72, kPgDn = 81, kHome = 71, kLeft = 75, kRight = 77, kEnd = 79;
+using keys::kUp, keys::kPgDn, keys::kHome, keys::kLeft, keys::kRight, keys::kEnd;
 
 // A row of colour digits from runs of (digit, length).
 std::string Runs(std::initializer_list<std::pair<char, int>> runs) {
@@ -26,11 +28,11 @@ std::string Runs(std::initializer_list<std::pair<char, int>> runs) {
 class OptionBarTest : public ::testing::Test {
  protected:
   OptionBarTest() {
-    state.TextFore = 15;
-    state.TextBack = 9;
-    state.HighlightFore = 1;
-    state.HighlightBack = 15;
-    state.MenuRow = 2;
+    state.scheme.TextFore = 15;
+    state.scheme.TextBack = 9;
+    state.scheme.HighlightFore = 1;
+    state.scheme.HighlightBack = 15;
+    state.scheme.MenuRow = 2;
     SetOptions({{"AreaCodes", "Numerical List of All Assigned Areacodes"},
                 {"US/AreaCode", "US Areacodes Sorted Numerically"},
                 {"Non-US/A-Cd", "Display All Non-US Areacodes in North America"},
@@ -42,8 +44,8 @@ class OptionBarTest : public ::testing::Test {
   void SetOptions(std::vector<std::pair<std::string, std::string>> options) {
     count = static_cast<int>(options.size());
     for (int i = 0; i < count; ++i) {
-      state.Options[i].Name.Assign(options[i].first);
-      state.Options[i].Help.Assign(options[i].second);
+      state.options[i].Name.Assign(options[i].first);
+      state.options[i].Help.Assign(options[i].second);
     }
   }
 
@@ -51,7 +53,7 @@ class OptionBarTest : public ::testing::Test {
   int Select(int initial, std::initializer_list<int> keys) {
     backend.QueueKeys(keys);
     try {
-      return SelectOption(state, initial, count);
+      return SelectOption(state.console, state.scheme, state.options, initial, count);
     } catch (const ScriptExhausted&) {
       return -1;
     }
@@ -65,10 +67,10 @@ class OptionBarTest : public ::testing::Test {
   };
   std::unique_ptr<FreshRun> SelectFresh(int initial, std::initializer_list<int> keys) {
     auto run = std::make_unique<FreshRun>();
-    run->state.Options = state.Options;
+    run->state.options = state.options;
     run->backend.QueueKeys(keys);
     try {
-      run->chosen = SelectOption(run->state, initial, count);
+      run->chosen = SelectOption(run->state.console, run->state.scheme, run->state.options, initial, count);
     } catch (const ScriptExhausted&) {
     }
     return run;
@@ -189,11 +191,11 @@ TEST_F(OptionBarTest, AFunctionKeyThenInitialZeroStartsOnTheLastOption) {
 }
 
 TEST_F(OptionBarTest, UsesTheSchemeAndRowItIsGiven) {
-  state.TextFore = 15;
-  state.TextBack = 0;
-  state.HighlightFore = 0;
-  state.HighlightBack = 15;
-  state.MenuRow = 7;
+  state.scheme.TextFore = 15;
+  state.scheme.TextBack = 0;
+  state.scheme.HighlightFore = 0;
+  state.scheme.HighlightBack = 15;
+  state.scheme.MenuRow = 7;
   EXPECT_EQ(Select(1, {}), -1);
   EXPECT_EQ(RowText(shown(), 7, 1, 11), " AreaCodes ");
   EXPECT_EQ(RowForeground(shown(), 7), Runs({{'F', 1}, {'0', 9}, {'F', 70}}));

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/title_text.h"
-#include "console/scripted_backend.h"
+#include "screens/title_text.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -43,9 +43,9 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, StartUpLoadsTheFileAndWritesTheTitleInYellowOnBlue) {
   backend.QueueKeys({27, 'y'});
   ASSERT_EQ(Run({dataFile.c_str()}), 0);
-  EXPECT_EQ(state->RecordCount, 2);
+  EXPECT_EQ(state->records.RecordCount, 2);
   EXPECT_FALSE(backend.BreakChecking());
-  EXPECT_EQ(state->DataPath.View(), dataFile.substr(0, 38));
+  EXPECT_EQ(state->dataFile.DataPath.View(), dataFile.substr(0, 38));
 }
 
 TEST_F(ProgramTest, QuitLeavesABlankScreenWithTheCursorShownOnTheLastRow) {
@@ -81,7 +81,7 @@ TEST_F(ProgramTest, TheMenuShowsTheTitleAndAnsweringNoBringsItBack) {
 
 TEST_F(ProgramTest, AMissingDataFileEndsWithStatus2AndNoErrorBox) {
   const std::string searched = directory.string();
-  state->PathVariable = searched;
+  state->dataFile.PathVariable = searched;
   const std::string missing = (directory / "none.dat").string();
   EXPECT_EQ(Run({missing.c_str()}), 2);
   for (int row = 10; row <= 14; ++row)

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -19,22 +20,22 @@ class SearchBoxTest : public ::testing::Test {
   // The box opens over a list view: white on black, the screen filled with dots so that what the
   // box leaves alone can be seen.
   void SetUp() override {
-    state->TextFore = 15;
-    state->TextBack = 0;
+    state->scheme.TextFore = 15;
+    state->scheme.TextBack = 0;
     state->console.SetTextColour(15);
     state->console.SetBackColour(0);
     for (int i = 0; i < 80 * 25 - 1; ++i) state->console.WriteChar('.');
   }
   std::string Typed(const std::string& keys) {
     backend.QueueText(keys);
-    RunSearchBox(*state);
-    return std::string(state->SearchText.View());
+    RunSearchBox(state->console, state->scheme, state->searchBox, state->listing);
+    return std::string(state->listing.SearchText.View());
   }
 };
 
 TEST_F(SearchBoxTest, DrawsTheBoxBlackOnGreyAndReadsOnItsFirstRow) {
   backend.QueueText("ab");
-  EXPECT_THROW(RunSearchBox(*state), ScriptExhausted);
+  EXPECT_THROW(RunSearchBox(state->console, state->scheme, state->searchBox, state->listing), ScriptExhausted);
   const Screen& shown = backend.Presented();
   const std::string rows[] = {
       "ab                      ",  // echoed as typed; the text is upper-cased when stored
@@ -79,35 +80,35 @@ TEST_F(SearchBoxTest, TypingGivesTheUpperCasedTextWithoutTrailingBlanks) {
     ScriptedBackend fresh;
     auto run = std::make_unique<ProgramState>(fresh);
     fresh.QueueText(c.keys);
-    RunSearchBox(*run);
-    EXPECT_EQ(run->SearchText.View(), c.text) << c.name;
-    EXPECT_EQ(run->SearchLength, c.length) << c.name;
-    EXPECT_EQ(TrimmedLength(*run), c.length) << c.name;
+    RunSearchBox(run->console, run->scheme, run->searchBox, run->listing);
+    EXPECT_EQ(run->listing.SearchText.View(), c.text) << c.name;
+    EXPECT_EQ(run->listing.SearchLength, c.length) << c.name;
+    EXPECT_EQ(TrimmedLength(run->searchBox), c.length) << c.name;
   }
 }
 
 TEST_F(SearchBoxTest, EscapeKeepsTheBoxOpenAndTheEchoStaysOffTheCaretRow) {
   backend.QueueText("abc\x1b" "d");
-  EXPECT_THROW(RunSearchBox(*state), ScriptExhausted);
+  EXPECT_THROW(RunSearchBox(state->console, state->scheme, state->searchBox, state->listing), ScriptExhausted);
   EXPECT_EQ(RowText(backend.Presented(), 10, 52, 75), "d" + std::string(23, ' '));
 
   ScriptedBackend full;
   auto run = std::make_unique<ProgramState>(full);
   full.QueueText(std::string(30, 'q'));
-  EXPECT_THROW(RunSearchBox(*run), ScriptExhausted);
+  EXPECT_THROW(RunSearchBox(run->console, run->scheme, run->searchBox, run->listing), ScriptExhausted);
   EXPECT_EQ(RowText(full.Presented(), 10, 52, 75), std::string(24, 'q'));
   EXPECT_EQ(RowText(full.Presented(), 11, 52, 75), std::string(24, '^'));
 }
 
 TEST_F(SearchBoxTest, ClosingPutsBackTheColoursItFoundAndClearsTheBox) {
   // Colours other than the list view's show that the box restores what it saved.
-  state->TextFore = 14;
-  state->TextBack = 3;
+  state->scheme.TextFore = 14;
+  state->scheme.TextBack = 3;
   state->console.SetTextColour(14);
   state->console.SetBackColour(3);
   EXPECT_EQ(Typed("512\r"), "512");
-  EXPECT_EQ(state->TextFore, 14);
-  EXPECT_EQ(state->TextBack, 3);
+  EXPECT_EQ(state->scheme.TextFore, 14);
+  EXPECT_EQ(state->scheme.TextBack, 3);
   EXPECT_EQ(state->console.CurrentAttribute(), 0x3E);
   EXPECT_FALSE(state->console.GetScreen().cursorVisible);
 

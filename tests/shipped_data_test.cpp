@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_backend.h"
+#include "app/program_state.h"
 #include "data/data_file.h"
 #include "data/listing.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -34,12 +35,11 @@ std::string RawBytes() {
 std::vector<Record> LoadShipped() {
   ScriptedBackend backend;
   auto state = std::make_unique<ProgramState>(backend);
-  LocateDataFile(*state, std::string_view(kShippedPath));
-  OpenDataFile(*state);
-  LoadRecords(*state);
+  const DataFilePath path = LocateDataFile(state->console, state->dataFile, std::string_view(kShippedPath));
+  LoadRecords(state->records, OpenDataFile(state->console, state->flags.MonoMode, state->dataFile, path));
   std::vector<Record> records;
-  for (int i = 0; i < state->RecordCount; ++i) {
-    const AreaRecord& r = state->RecordTable[i];
+  for (int i = 0; i < state->records.RecordCount; ++i) {
+    const AreaRecord& r = state->records.RecordTable[i];
     records.push_back({std::string(r.Code.View()), std::string(r.Kind.View()),
                        std::string(r.State.View()), std::string(r.Description.View())});
   }

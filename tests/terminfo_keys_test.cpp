@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/key_decoder.h"
 
 namespace kestrun {
@@ -28,10 +29,15 @@ constexpr TerminfoKey kTerminfoKeys[] = {
 
 // Scan codes of F1..F12 plain, with Shift, with Ctrl and with Alt.
 constexpr int kFunctionCodes[4][12] = {
-    {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134},
-    {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136},
-    {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138},
-    {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140},
+    {keys::kF1, keys::kF2, keys::kF3, keys::kF4, keys::kF5, keys::kF6, keys::kF7, keys::kF8, keys::kF9, keys::kF10,
+     keys::kF11, keys::kF12},
+    {keys::kShiftF1, keys::kShiftF1 + 1, keys::kShiftF1 + 2, keys::kShiftF1 + 3, keys::kShiftF1 + 4,
+     keys::kShiftF1 + 5, keys::kShiftF1 + 6, keys::kShiftF1 + 7, keys::kShiftF1 + 8, keys::kShiftF1 + 9,
+     keys::kShiftF11, keys::kShiftF12},
+    {keys::kCtrlF1, keys::kCtrlF1 + 1, keys::kCtrlF1 + 2, keys::kCtrlF1 + 3, keys::kCtrlF1 + 4, keys::kCtrlF1 + 5,
+     keys::kCtrlF1 + 6, keys::kCtrlF1 + 7, keys::kCtrlF1 + 8, keys::kCtrlF1 + 9, keys::kCtrlF11, keys::kCtrlF12},
+    {keys::kAltF1, keys::kAltF1 + 1, keys::kAltF1 + 2, keys::kAltF1 + 3, keys::kAltF1 + 4, keys::kAltF1 + 5,
+     keys::kAltF1 + 6, keys::kAltF1 + 7, keys::kAltF1 + 8, keys::kAltF1 + 9, keys::kAltF11, keys::kAltF12},
 };
 enum { kPlain, kShift, kCtrl, kAlt };
 
@@ -40,12 +46,14 @@ struct NamedKey {
   int scanCode;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"khome", 71}, {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kcuu1", 72},  {"kcud1", 80},
-    {"kcub1", 75}, {"kcuf1", 77}, {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},
+    {"khome", keys::kHome}, {"kend", keys::kEnd},     {"kpp", keys::kPgUp},     {"knp", keys::kPgDn},
+    {"kcuu1", keys::kUp},   {"kcud1", keys::kDown},   {"kcub1", keys::kLeft},   {"kcuf1", keys::kRight},
+    {"kich1", keys::kInsert}, {"kdch1", keys::kDelete}, {"kcbt", keys::kBackTab},
     // Shift with a cursor key gives the plain key's code.
-    {"kHOM", 71},  {"kEND", 79},  {"kPRV", 73},  {"kNXT", 81},  {"kUP", 72},    {"kDN", 80},
-    {"kLFT", 75},  {"kRIT", 77},
-    {"kHOM5", 119}, {"kEND5", 117}, {"kUP5", 141}, {"kDN5", 145}, {"kLFT5", 115}, {"kRIT5", 116},
+    {"kHOM", keys::kHome},  {"kEND", keys::kEnd},     {"kPRV", keys::kPgUp},    {"kNXT", keys::kPgDn},
+    {"kUP", keys::kUp},     {"kDN", keys::kDown},     {"kLFT", keys::kLeft},    {"kRIT", keys::kRight},
+    {"kHOM5", keys::kCtrlHome}, {"kEND5", keys::kCtrlEnd}, {"kUP5", keys::kCtrlUp}, {"kDN5", keys::kCtrlDown},
+    {"kLFT5", keys::kCtrlLeft}, {"kRIT5", keys::kCtrlRight},
 };
 
 // VT220's F11-F20 are keys of their own, with no Shift-Fn meaning.
@@ -53,19 +61,19 @@ bool HasSeparateUpperFunctionKeys(std::string_view terminal) { return terminal =
 
 // The codes a capability must give on `terminal`; nullopt where the program has no key for it.
 std::optional<Codes> Expected(std::string_view terminal, std::string_view capability, TerminalFamily family) {
-  if (capability == "kbs") return Codes{8};
+  if (capability == "kbs") return Codes{keys::kBackspace};
   for (const NamedKey& named : kNamedKeys)
-    if (named.capability == capability) return Codes{0, named.scanCode};
+    if (named.capability == capability) return Codes{keys::kExtended, named.scanCode};
   if (!capability.starts_with("kf")) return std::nullopt;
   const int n = std::stoi(std::string(capability.substr(2)));
-  if (n <= 10) return Codes{0, kFunctionCodes[kPlain][n - 1]};
+  if (n <= 10) return Codes{keys::kExtended, kFunctionCodes[kPlain][n - 1]};
   if (family != TerminalFamily::Xterm) {
     // rxvt and the Linux console: Shift-Fn is F(n+10).
-    if (n <= 20) return Codes{0, kFunctionCodes[kShift][n - 11]};
+    if (n <= 20) return Codes{keys::kExtended, kFunctionCodes[kShift][n - 11]};
     return std::nullopt;
   }
   if (HasSeparateUpperFunctionKeys(terminal)) {
-    if (n <= 12) return Codes{0, kFunctionCodes[kPlain][n - 1]};
+    if (n <= 12) return Codes{keys::kExtended, kFunctionCodes[kPlain][n - 1]};
     return std::nullopt;
   }
   // xterm's numbering: twelve keys each plain, Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift; Ctrl
@@ -73,7 +81,7 @@ std::optional<Codes> Expected(std::string_view terminal, std::string_view capabi
   constexpr int kGroupColumn[] = {kPlain, kShift, kCtrl, kCtrl, kAlt, kAlt};
   const int group = (n - 1) / 12;
   if (group >= 6) return std::nullopt;
-  return Codes{0, kFunctionCodes[kGroupColumn[group]][(n - 1) % 12]};
+  return Codes{keys::kExtended, kFunctionCodes[kGroupColumn[group]][(n - 1) % 12]};
 }
 
 TEST(TerminfoKeysTest, EveryTerminalsSequencesGiveTheirCodes) {

@@ -8,8 +8,8 @@
 #include "app/main_menu.h"
 #include "app/program.h"
 #include "app/program_state.h"
-#include "console/scripted_backend.h"
 #include "console/terminal_renderer.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun::bench {
 
@@ -24,10 +24,10 @@ Screen ScreenAfter(const std::string& dataPath, const std::vector<std::vector<in
   for (std::size_t step = 0; step < count; ++step)
     for (int code : steps[step]) backend.QueueKey(code);
   try {
-    while (!state->QuitConfirmed) RunMainMenu(*state);
+    while (!state->flags.QuitConfirmed) RunMainMenu(*state);
   } catch (const ScriptExhausted&) {
   }
-  if (backend.KeysLeft() != 0 || state->QuitConfirmed) {
+  if (backend.KeysLeft() != 0 || state->flags.QuitConfirmed) {
     std::fprintf(stderr, "the scripted run did not stop where expected after step %zu\n", count);
     std::exit(1);
   }

@@ -13,7 +13,7 @@
 
 #include "app/main_menu.h"
 #include "app/program.h"
-#include "console/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -50,7 +50,7 @@ TEST(NoAllocationTest, AScriptedRunAfterStartUpAllocatesNothing) {
   const std::string path = file.string();
   const char* arguments[] = {path.c_str()};
   StartUp(*state, ParseCommandLine(1, arguments));
-  ASSERT_EQ(state->RecordCount, 760);
+  ASSERT_EQ(state->records.RecordCount, 760);
 
   int keys = 0;
   auto queue = [&](std::initializer_list<int> codes) {
@@ -70,7 +70,7 @@ TEST(NoAllocationTest, AScriptedRunAfterStartUpAllocatesNothing) {
   ASSERT_GT(keys, 300);
 
   counting = true;
-  while (!state->QuitConfirmed) RunMainMenu(*state);
+  while (!state->flags.QuitConfirmed) RunMainMenu(*state);
   counting = false;
   std::filesystem::remove(file);
 

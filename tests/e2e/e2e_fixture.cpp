@@ -15,9 +15,11 @@ namespace kestrun::e2e {
 namespace fs = std::filesystem;
 
 std::string ProgramPath() { return KESTRUN_BINARY; }
+std::string FaultProgramPath() { return KESTRUN_FAULT_BINARY; }
 std::string ShippedDataPath() { return std::string(KESTRUN_SOURCE_DIR) + "/KESTRUN.DAT"; }
 
-std::string ProgramCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+std::string ProgramCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                           const std::string& program) {
   std::string command = "exec env";
   bool localeGiven = false;
   for (const std::string& word : environment) {
@@ -25,7 +27,7 @@ std::string ProgramCommand(const std::vector<std::string>& arguments, const std:
     command += " " + ShellQuote(word);
   }
   if (!localeGiven) command += " LC_ALL=C.UTF-8";
-  command += " " + ShellQuote(ProgramPath());
+  command += " " + ShellQuote(program);
   for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
   return command;
 }

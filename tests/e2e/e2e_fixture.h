@@ -16,6 +16,8 @@ namespace kestrun::e2e {
 
 // The program of this build and the data file shipped beside the sources.
 std::string ProgramPath();
+// The same program built with a fault injected on request (KESTRUN_TEST_FAULT), from testing/.
+std::string FaultProgramPath();
 std::string ShippedDataPath();
 
 // Palette numbers as the terminal reports them.
@@ -28,10 +30,11 @@ inline constexpr const char* kQuitQuestion = "Are You Sure You Want To Quit? (Y/
 // Printed by the recording wrapper once the program has ended.
 inline constexpr const char* kDoneMarker = "KESTRUN-RUN-ENDED";
 
-// A shell command that runs the program with `arguments`, `environment` (NAME=value words) added
+// A shell command that runs `program` with `arguments`, `environment` (NAME=value words) added
 // to its environment (LC_ALL=C.UTF-8 unless given), in place of the shell (exec).
 std::string ProgramCommand(const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {},
+                           const std::string& program = ProgramPath());
 
 // The list view: screen rows of its entries, and the columns of an entry from its marker to the
 // end of its description.

@@ -71,7 +71,9 @@ TEST_P(WaysOutTest, RestoresModesCursorAndColours) {
   const WayOut& way = GetParam();
   std::vector<std::string> environment;
   if (way.fault != nullptr) environment.push_back(std::string("KESTRUN_TEST_FAULT=") + way.fault);
-  TmuxSession session(RecordedCommand(ProgramCommand({DataArgument(way.data)}, environment)), InDirectory());
+  // A fault comes from the test build of the program; the installed one has no way to ask for it.
+  const std::string program = way.fault != nullptr ? FaultProgramPath() : ProgramPath();
+  TmuxSession session(RecordedCommand(ProgramCommand({DataArgument(way.data)}, environment, program)), InDirectory());
 
   switch (way.action) {
     case Action::None:

@@ -1,6 +1,7 @@
 // The input as a data file, loaded through OpenDataFile and LoadRecords, checked against a plain
 // in-memory reading of the same bytes; and fed to the parser in small pieces, which must not
 // change the result.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,10 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/program_state.h"
 #include "console/program_exit.h"
-#include "console/scripted_backend.h"
 #include "data/data_file.h"
 #include "data/record_parser.h"
+#include "testing/scripted_backend.h"
 
 namespace kestrun {
 namespace {
@@ -87,18 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(memory >= 0, "memfd_create");
   Check(write(memory, data, size) == static_cast<ssize_t>(size), "write");
   const std::string path = "/proc/self/fd/" + std::to_string(memory);
-  state->DataFilePath.Assign(path);
+  static DataFilePath dataFilePath;
+  dataFilePath.Assign(path);
+  int opened = -1;
   try {
-    OpenDataFile(*state);
-    LoadRecords(*state);
+    opened = OpenDataFile(state->console, state->flags.MonoMode, state->dataFile, dataFilePath);
+    LoadRecords(state->records, opened);
   } catch (const ProgramExit&) {
     Check(false, "the file opens");
   } catch (const FatalError&) {
     Check(false, "the file reads");
   }
   close(memory);
-  Check(state->DataFile == -1, "the file is closed");
-  CheckTable(state->RecordTable, state->RecordCount, lines);
+  Check(fcntl(opened, F_GETFD) == -1, "the file is closed");
+  CheckTable(state->records.RecordTable, state->records.RecordCount, lines);
 
   // The same bytes in pieces of 1 to 7 bytes, the sizes taken from the data itself.
   int count = 0;

@@ -1,4 +1,4 @@
-#include "console/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 #include "console/cp437.h"
 

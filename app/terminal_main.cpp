@@ -1,0 +1,34 @@
+#include "app/terminal_main.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/command_line.h"
+#include "app/fatal_signals.h"
+#include "app/program.h"
+#include "app/program_state.h"
+
+namespace kestrun {
+
+int RunOnTerminal(int argc, char** argv, BackendInFront inFront) {
+  int stackTop = 0;
+  // Both live for the whole process: the signal handlers reach them until the very end.
+  static TerminalBackend terminal;
+  if (!terminal.Open()) {
+    std::fprintf(stderr, "kestrun: cannot use the controlling terminal (/dev/tty): %s\n", std::strerror(errno));
+    return 1;
+  }
+  static ProgramState state(inFront != nullptr ? inFront(terminal) : terminal);
+  InstallFatalSignalHandlers(state, terminal, &stackTop);
+  InstallTerminationHandlers(terminal);
+
+  const char* path = std::getenv("PATH");
+  state.dataFile.PathVariable = path != nullptr ? path : "";
+  const int status = RunProgram(state, ParseCommandLine(argc - 1, argv + 1));
+  terminal.Close(state.console.GetScreen());
+  return status;
+}
+
+}  // namespace kestrun
