@@ -1,6 +1,6 @@
 #include "app/usage_text.h"
 
-#include "app/title_text.h"
+#include "screens/title_text.h"
 
 namespace kestrun {
 

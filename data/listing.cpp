@@ -92,6 +92,7 @@ void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
     const AreaRecord& record = records.RecordTable[i];
     if (KindPasses(mode, record.Kind.View())) AddIfMatching(listing, record);
   }
+  listing.EntryCount = listing.ResultCount;
   while (listing.ResultCount < kMinimumListing) Append(listing, kBlankRecord);
   listing.SearchLength = 0;
 }
