@@ -11,6 +11,7 @@ namespace kestrun {
 namespace {
 
 constexpr char kBell = 7, kBackspace = 8;
+constexpr std::uint8_t kDelete = 127;
 constexpr std::size_t kMaxCells = 80;
 
 // Cells as the console leaves them after writing the texts one after the other: a bell shows
@@ -37,10 +38,13 @@ class CellLine {
     while (to > from && IsBlank(cells_[to - 1])) --to;
     while (trimLeading && from < to && IsBlank(cells_[from])) ++from;
     for (std::size_t i = from; i < to; ++i) {
-      if (style.utf8) {
-        out.Put(Cp437Utf8(cells_[i]));
+      const std::uint8_t code = cells_[i];
+      if (code >= ' ' && code < kDelete) {
+        out.Put(static_cast<char>(code));  // printable ASCII is its own glyph
+      } else if (style.utf8) {
+        out.Put(Cp437Utf8(code));
       } else {
-        out.Put(Cp437Ascii(cells_[i]));
+        out.Put(Cp437Ascii(code));
       }
     }
   }
