@@ -1,5 +1,6 @@
 // The cost of building a listing over a full table, with and without a search, as a ratio to
-// plain passes over the same table measured in the same run.
+// plain passes over the same table measured in the same run; a phone-number search (the text
+// pass finds nothing, then the number's code is looked for) also beside a plain text search.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -70,6 +71,8 @@ BENCHMARK_CAPTURE(BuildWithSearch, StateTX, WholeDatabase, "TX");
 BENCHMARK_CAPTURE(BuildWithSearch, TwoCharUK, WholeDatabase, "UK");
 BENCHMARK_CAPTURE(BuildWithSearch, TextAUSTIN, WholeDatabase, "AUSTIN");
 BENCHMARK_CAPTURE(BuildWithSearch, UsNoSearch, UsAreaCodes, "");
+BENCHMARK_CAPTURE(BuildWithSearch, NumberNANP, WholeDatabase, "(512) 555-0100");
+BENCHMARK_CAPTURE(BuildWithSearch, NumberAbroad, WholeDatabase, "+214 555 0100");  // a Kind 3 code here
 
 // Prints the console report and keeps each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -102,6 +105,14 @@ int main(int argc, char** argv) {
       if (found != times.end() && found->second > 0) std::printf("  %6.2fx %s", time / found->second, baseline);
     }
     std::printf("\n");
+  }
+  const auto plain = times.find("BuildWithSearch/TextAUSTIN");
+  if (plain != times.end() && plain->second > 0) {
+    std::printf("\nPhone-number searches beside the plain text search AUSTIN of this run:\n");
+    for (const char* name : {"BuildWithSearch/NumberNANP", "BuildWithSearch/NumberAbroad"}) {
+      const auto found = times.find(name);
+      if (found != times.end()) std::printf("  %-28s  %6.2fx TextAUSTIN\n", name, found->second / plain->second);
+    }
   }
   return 0;
 }

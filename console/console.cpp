@@ -117,7 +117,7 @@ int Console::NextKey() {
   return backend_.ReadKeyCode();
 }
 
-int Console::ReadTypedLine(char* line, int capacity) {
+TypedLine Console::ReadTypedLine(char* line, int capacity, std::span<const int> endingScanCodes) {
   capacity = std::clamp(capacity, 0, kTypedLineMax);
   int length = 0;
   // Erasing steps back over the last echoed character, across a wrapped row end if need be, and
@@ -141,14 +141,18 @@ int Console::ReadTypedLine(char* line, int capacity) {
   for (;;) {
     const int key = NextKey();
     if (key == keys::kExtended) {  // an extended key: its scan code is not a character
-      NextKey();
+      const int scanCode = NextKey();
+      if (std::find(endingScanCodes.begin(), endingScanCodes.end(), scanCode) != endingScanCodes.end()) {
+        std::copy(held_, held_ + length, line);
+        return TypedLine{length, true, scanCode};
+      }
       continue;
     }
     if (key == kEnter) {
       WriteChar(kCarriageReturn);
       WriteChar(kLineFeed);
       std::copy(held_, held_ + length, line);
-      return length;
+      return TypedLine{length, false, 0};
     }
     if (key == keys::kBackspace || key == kCtrlS) {
       if (length > 0) eraseOne();

@@ -4,6 +4,7 @@
 // from the window's top-left cell.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "console/console_backend.h"
@@ -12,6 +13,14 @@
 namespace kestrun {
 
 constexpr int kTypedLineMax = 126;
+
+// What the line editor read: how many characters, and whether Enter ended the line or one of the
+// extended keys its caller named.
+struct TypedLine {
+  int length = 0;
+  bool endedByExtendedKey = false;
+  int scanCode = 0;  // of the extended key that ended the line
+};
 
 class Console {
  public:
@@ -29,8 +38,10 @@ class Console {
 
   int NextKey();
   // Reads one echoed line into `line` (at most `capacity` characters, and never more than
-  // kTypedLineMax) and returns its length. Keys that would go past `capacity` are refused.
-  int ReadTypedLine(char* line, int capacity = kTypedLineMax);
+  // kTypedLineMax). Keys that would go past `capacity` are refused. Enter ends the line with a line
+  // end echoed; an extended key whose scan code is in `endingScanCodes` ends it with nothing
+  // echoed; every other extended key is ignored.
+  TypedLine ReadTypedLine(char* line, int capacity = kTypedLineMax, std::span<const int> endingScanCodes = {});
 
   void StartTone(int hertz);
   void StopTone();

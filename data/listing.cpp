@@ -2,56 +2,86 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 
-#include "console/upper_case.h"
+#include "data/phone_number.h"
 
 namespace kestrun {
-
-const std::array<std::string_view, 51> StateAbbreviations = {
-    "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "HI", "IA",
-    "ID", "IL", "IN", "KS", "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS",
-    "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY", "OH", "OK", "OR", "PA",
-    "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY"};
 
 namespace {
 
 constexpr int kMinimumListing = 16;
-// Code + Kind + State + Description.
-constexpr std::size_t kJoinedWidth = 3 + 1 + 2 + 32;
-// In a record whose Code has 3 characters and Kind 1, the State starts here (1-based).
-constexpr std::size_t kStatePosition = 5;
 
-// std::string_view compares by character code (as unsigned bytes), and the empty text is less than
-// any other: exactly the order the listings select on.
-bool KindPasses(ViewMode mode, std::string_view kind) {
-  switch (mode) {
-    case AllAreaCodes: return kind < "3";
-    case UsAreaCodes: return kind == "1";
-    case NonUsAreaCodes: return kind == "2";
-    case CountryCodes: return kind == "3";
-    case WholeDatabase: return kind < "9";
+using Table = std::span<const AreaRecord>;
+
+// Where a build puts its entries: ResultList, up to its size.
+struct ResultWriter {
+  std::span<AreaRecord> entries;
+  int& count;
+
+  void Append(const AreaRecord& record) {
+    if (count < static_cast<int>(entries.size())) entries[static_cast<std::size_t>(count++)] = record;
   }
-  return false;
+};
+
+bool IsContinuation(const AreaRecord& line) { return line.State == "ZZ"; }
+
+std::string_view TrimmedCode(const AreaRecord& line) {
+  std::string_view code = line.Code.View();
+  while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
+  while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+  return code;
 }
 
-void Append(Listing& listing, const AreaRecord& record) {
-  if (listing.ResultCount >= kMaxRecords) return;
-  listing.ResultList[listing.ResultCount++] = record;
-}
-
-// The record's four fields joined as stored, upper-cased, into `joined`; returns its length.
-std::size_t JoinUpper(const AreaRecord& record, std::array<char, kJoinedWidth>& joined) {
-  std::size_t length = 0;
-  for (std::string_view field : {record.Code.View(), record.Kind.View(), record.State.View(),
-                                 record.Description.View()}) {
-    for (char ch : field) joined[length++] = UpperCase(ch);
+// Calls `visit(record, lines)` for each record of `table` with the continuation lines under it
+// (`lines` starts with the record). Continuation lines above the first record belong to none.
+template <typename Visit>
+void ForEachGroup(Table table, Visit visit) {
+  std::size_t first = 0;
+  while (first < table.size() && IsContinuation(table[first])) ++first;
+  while (first < table.size()) {
+    std::size_t end = first + 1;
+    while (end < table.size() && IsContinuation(table[end])) ++end;
+    visit(table[first], table.subspan(first, end - first));
+    first = end;
   }
-  return length;
 }
 
-bool IsStateAbbreviation(std::string_view text) {
-  return std::find(StateAbbreviations.begin(), StateAbbreviations.end(), text) !=
-         StateAbbreviations.end();
+// Appends every group whose record passes the Kind test of `mode` and one of whose lines
+// `matches(line, record)`.
+template <typename Matches>
+void AddMatchingGroups(Table table, ViewMode mode, Matches matches, ResultWriter& writer) {
+  ForEachGroup(table, [&](const AreaRecord& record, Table lines) {
+    if (!KindPasses(mode, record.Kind.View())) return;
+    if (std::none_of(lines.begin(), lines.end(), [&](const AreaRecord& line) { return matches(line, record); }))
+      return;
+    for (const AreaRecord& line : lines) writer.Append(line);
+  });
+}
+
+CallingCodes KnownCallingCodes(Table table) {
+  CallingCodes known;
+  ForEachGroup(table, [&](const AreaRecord& record, Table) {
+    if (record.Kind == "3") known.Add(TrimmedCode(record));
+  });
+  return known;
+}
+
+// The groups of the code `search` is dialled with, when it is a phone number: lines whose Code is
+// that code and, for a North American number, the Kind "3" records of Code 1.
+void AddNumberMatches(Table table, ViewMode mode, std::string_view search, ResultWriter& writer) {
+  if (ReadPhoneNumber(search, CallingCodes{}).kind == NumberKind::NotANumber) return;  // no pass over the table
+  const PhoneNumber number = ReadPhoneNumber(search, KnownCallingCodes(table));
+  if (number.kind != NumberKind::NorthAmerican && number.kind != NumberKind::International) return;
+  const bool northAmerican = number.kind == NumberKind::NorthAmerican;
+  AddMatchingGroups(
+      table, mode,
+      [&](const AreaRecord& line, const AreaRecord& record) {
+        const std::string_view code = TrimmedCode(line);
+        return (!number.code.Empty() && code == number.code.View()) ||
+               (northAmerican && code == "1" && record.Kind == "3");
+      },
+      writer);
 }
 
 constexpr AreaRecord BlankRecord() {
@@ -66,34 +96,37 @@ constexpr AreaRecord kBlankRecord = BlankRecord();
 
 }  // namespace
 
-void AddIfMatching(Listing& listing, const AreaRecord& record) {
-  const int searchLength = std::clamp(listing.SearchLength, 0, static_cast<int>(listing.SearchText.Length()));
-  if (searchLength == 0) {
-    Append(listing, record);
-    return;
+// std::string_view compares by character code (as unsigned bytes), and the empty text is less than
+// any other: exactly the order the listings select on.
+bool KindPasses(ViewMode mode, std::string_view kind) {
+  switch (mode) {
+    case AllAreaCodes: return kind < "3";
+    case UsAreaCodes: return kind == "1";
+    case NonUsAreaCodes: return kind == "2";
+    case CountryCodes: return kind == "3";
+    case WholeDatabase: return kind < "9";
   }
-  const std::string_view search = listing.SearchText.View().substr(0, static_cast<std::size_t>(searchLength));
-  std::array<char, kJoinedWidth> joined{};
-  const std::string_view text(joined.data(), JoinUpper(record, joined));
-  const std::size_t found = text.find(search);
-  if (found == std::string_view::npos) return;
-  const std::size_t position = found + 1;
-
-  // A two-letter state abbreviation only counts in the State column; any other two-character
-  // text, and every text of another length, matches anywhere.
-  if (searchLength == 2 && position != kStatePosition && IsStateAbbreviation(search)) return;
-  Append(listing, record);
+  return false;
 }
 
 void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
   listing.ResultCount = 0;
-  const int count = std::clamp(records.RecordCount, 0, kMaxRecords);
-  for (int i = 0; i < count; ++i) {
-    const AreaRecord& record = records.RecordTable[i];
-    if (KindPasses(mode, record.Kind.View())) AddIfMatching(listing, record);
+  ResultWriter writer{listing.ResultList, listing.ResultCount};
+  const Table table(records.RecordTable.data(),
+                    static_cast<std::size_t>(std::clamp(records.RecordCount, 0, kMaxRecords)));
+  const int searchLength = std::clamp(listing.SearchLength, 0, static_cast<int>(listing.SearchText.Length()));
+  const std::string_view search = listing.SearchText.View().substr(0, static_cast<std::size_t>(searchLength));
+
+  if (search.empty()) {
+    for (const AreaRecord& line : table)
+      if (KindPasses(mode, line.Kind.View())) writer.Append(line);
+  } else {
+    AddMatchingGroups(
+        table, mode, [&](const AreaRecord& line, const AreaRecord&) { return TextRuleMatches(line, search); }, writer);
+    if (listing.ResultCount == 0) AddNumberMatches(table, mode, search, writer);
   }
   listing.EntryCount = listing.ResultCount;
-  while (listing.ResultCount < kMinimumListing) Append(listing, kBlankRecord);
+  while (listing.ResultCount < kMinimumListing) writer.Append(kBlankRecord);
   listing.SearchLength = 0;
 }
 

@@ -44,6 +44,15 @@ std::string_view HeaderFor(ViewMode mode) {
                                                                  : std::string_view{};
 }
 
+// After the search box closed without a search: the title and the view's window come back, and
+// the page it covered is shown again from the listing as it was.
+void ShowPageAgain(Console& console, ColourScheme& scheme, ListViewState& view) {
+  console.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  WriteAt(console, scheme, TitleText, kTitleColumn, 1);
+  console.SetWindow(kLeft, kTop, kRight, kBottom);
+  view.ListPosition -= kPageRows;  // the page just shown; the next page shown wraps it into range
+}
+
 void BuildScreen(Console& console, ColourScheme& scheme, const RecordStore& records, Listing& listing,
                  ListViewState& view, ViewMode mode) {
   DrawListFrame(console, scheme);
@@ -125,19 +134,21 @@ void RunListView(Console& console, ColourScheme& scheme, const RecordStore& reco
   view.ListPosition = 1;
   listing.SearchLength = 0;
   view.ListViewColours = SaveTextColours(scheme);
+  BuildScreen(console, scheme, records, listing, view, mode);
   for (;;) {
-    BuildScreen(console, scheme, records, listing, view, mode);
-    int key = 0;
-    do {
-      ShowPage(console, listing, view);
-      key = console.NextKey();
-      MoveForKey(view, listing.ResultCount, key);
-    } while (key != kF1 && key != kEscape);
+    ShowPage(console, listing, view);
+    const int key = console.NextKey();
+    MoveForKey(view, listing.ResultCount, key);
     if (key == kEscape) {
       CloseListView(console, scheme, view);
       return;
     }
-    RunSearchBox(console, scheme, searchBox, listing);
+    if (key != kF1) continue;
+    if (RunSearchBox(console, scheme, searchBox, listing)) {
+      BuildScreen(console, scheme, records, listing, view, mode);
+    } else {
+      ShowPageAgain(console, scheme, view);
+    }
   }
 }
 

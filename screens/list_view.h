@@ -15,7 +15,8 @@ struct ListViewState {
 };
 
 // Runs the view for `mode` over `records` until Escape, building `listing`. F1 opens the search
-// box and rebuilds the view in place.
+// box and rebuilds the view in place; when F1 closes the box again, the view shows the same
+// listing and page as before, not rebuilt.
 void RunListView(Console& console, ColourScheme& scheme, const RecordStore& records, Listing& listing,
                  ListViewState& view, SearchBoxState& searchBox, ViewMode mode);
 // The title, the frame, and the list colours (white on black) made current.

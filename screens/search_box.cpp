@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "console/key_codes.h"
 #include "console/palette.h"
 #include "console/upper_case.h"
 
@@ -15,6 +16,8 @@ namespace {
 // are drawn; row 9 is left as it was.
 constexpr int kLeft = 52, kTop = 10, kRight = 75, kBottom = 18;
 constexpr int kBoxFore = palette::kBlack, kBoxBack = palette::kWhite;  // black on light grey (15 shows as 7)
+// The extended key that closes the box without a search, as the list view's header promises.
+constexpr std::array<int, 1> kCloseKeys = {keys::kF1};
 
 struct BoxLine {
   int row;
@@ -56,7 +59,7 @@ void BlankTitleRowStart(Console& console) {
 
 }  // namespace
 
-void RunSearchBox(Console& console, ColourScheme& scheme, SearchBoxState& box, Listing& listing) {
+bool RunSearchBox(Console& console, ColourScheme& scheme, SearchBoxState& box, Listing& listing) {
   box.InputBuffer.fill(' ');
   console.SetWindow(kLeft, kTop, kRight, kBottom);
   box.SearchBoxColours = SaveTextColours(scheme);
@@ -68,21 +71,25 @@ void RunSearchBox(Console& console, ColourScheme& scheme, SearchBoxState& box, L
 
   console.SetCursorVisible(true);
   console.MoveTo(1, 1);
-  ReadSearchText(console, box);
-  listing.SearchLength = TrimmedLength(box);
-  listing.SearchText.Assign(std::string_view(box.InputBuffer.data(), static_cast<std::size_t>(listing.SearchLength)));
+  const bool searched = ReadSearchText(console, box);
+  if (searched) {
+    listing.SearchLength = TrimmedLength(box);
+    listing.SearchText.Assign(std::string_view(box.InputBuffer.data(), static_cast<std::size_t>(listing.SearchLength)));
+  }
   console.SetCursorVisible(false);
 
   RestoreTextColours(console, scheme, box.SearchBoxColours);
   console.ClearWindow();
   BlankTitleRowStart(console);
+  return searched;
 }
 
-void ReadSearchText(Console& console, SearchBoxState& box) {
+bool ReadSearchText(Console& console, SearchBoxState& box) {
   // The line editor refuses keys past the field's width, so the echo stays on the field's row.
   std::array<char, kSearchWidth> line{};
-  const int length = console.ReadTypedLine(line.data(), kSearchWidth);
-  std::transform(line.begin(), line.begin() + length, box.InputBuffer.begin(), UpperCase);
+  const TypedLine typed = console.ReadTypedLine(line.data(), kSearchWidth, kCloseKeys);
+  std::transform(line.begin(), line.begin() + typed.length, box.InputBuffer.begin(), UpperCase);
+  return !typed.endedByExtendedKey;
 }
 
 int TrimmedLength(const SearchBoxState& box) {

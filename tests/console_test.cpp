@@ -135,7 +135,7 @@ class LineEditorTest : public ConsoleTest {
  protected:
   std::string Read(int capacity = kTypedLineMax) {
     char line[kTypedLineMax];
-    const int length = console.ReadTypedLine(line, capacity);
+    const int length = console.ReadTypedLine(line, capacity).length;
     return std::string(line, static_cast<std::size_t>(length));
   }
 };
@@ -163,7 +163,9 @@ TEST_F(LineEditorTest, KeysEditTheLine) {
     Console editor(fresh);
     fresh.QueueText(c.keys);
     char line[kTypedLineMax];
-    const int length = editor.ReadTypedLine(line, kTypedLineMax);
+    const TypedLine typed = editor.ReadTypedLine(line, kTypedLineMax);
+    EXPECT_FALSE(typed.endedByExtendedKey) << c.name;
+    const int length = typed.length;
     EXPECT_EQ(std::string(line, static_cast<std::size_t>(length)), c.line) << c.name;
     EXPECT_EQ(RowText(editor.GetScreen(), 1, 1, 6), c.echo) << c.name;
     EXPECT_EQ(editor.CursorRow(), 2) << c.name << ": Enter echoes a line end";
@@ -174,6 +176,24 @@ TEST_F(LineEditorTest, KeysEditTheLine) {
 TEST_F(LineEditorTest, ExtendedKeysAreIgnoredWithTheirScanCodes) {
   backend.QueueKeys({'a', 0, 59, 0, 75, 'b', 13});  // F1 and Left: scan codes 59 ';' and 75 'K'
   EXPECT_EQ(Read(), "ab");
+}
+
+TEST_F(LineEditorTest, AnExtendedKeyTheCallerNamesEndsTheLineWithoutALineEnd) {
+  const int endingKeys[] = {59};  // F1
+  backend.QueueKeys({'a', ';', 0, 75, 'b', 0, 59});  // ';' has F1's code but is a character
+  char line[kTypedLineMax];
+  const TypedLine typed = console.ReadTypedLine(line, kTypedLineMax, endingKeys);
+  EXPECT_TRUE(typed.endedByExtendedKey);
+  EXPECT_EQ(typed.scanCode, 59);
+  EXPECT_EQ(std::string(line, static_cast<std::size_t>(typed.length)), "a;b");
+  EXPECT_EQ(RowText(screen(), 1, 1, 4), "a;b ");
+  EXPECT_EQ(console.CursorRow(), 1);  // nothing echoed for the key that ended it
+  EXPECT_EQ(console.CursorColumn(), 4);
+
+  backend.QueueKeys({'x', 13});  // Enter still ends a line; what F1 left is held as usual
+  backend.QueueKeys({0x06, 13});
+  EXPECT_EQ(Read(), "x");
+  EXPECT_EQ(Read(), "x;b");
 }
 
 TEST_F(LineEditorTest, HeldCharactersComeBackFromThePreviousLine) {

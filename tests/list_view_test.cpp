@@ -257,6 +257,48 @@ TEST_F(ListViewTest, F1SearchRebuildsTheListingInPlace) {
   EXPECT_FALSE(Shown().cursorVisible);
 }
 
+TEST_F(ListViewTest, F1InTheSearchBoxPutsBackTheListingItsSearchAndItsPage) {
+  // The screen after a search for TX and PgDn, then the same with the box opened, typed into and
+  // closed by F1: nothing may differ, and the listing of the TX search is still the one shown.
+  auto run = [](const std::vector<int>& moreKeys, Screen& shown) {
+    ScriptedBackend fresh;
+    auto view = std::make_unique<ProgramState>(fresh);
+    for (int n = 1; n <= 22; ++n) {
+      AreaRecord& record = view->records.RecordTable[static_cast<std::size_t>(n - 1)];
+      record.Code.Assign(std::to_string(100 + n));
+      record.Kind.Assign("1");
+      record.State.Assign(n <= 20 ? "TX" : "NY");
+      record.Description.Assign("Entry " + std::to_string(n));
+    }
+    view->records.RecordCount = 22;
+    fresh.QueueKeys({0, kF1});
+    fresh.QueueText("tx\r");
+    fresh.QueueKeys({0, kPgDn});
+    for (int key : moreKeys) fresh.QueueKey(key);
+    EXPECT_THROW(RunView(*view, UsAreaCodes), ScriptExhausted);
+    shown = fresh.Presented();
+    EXPECT_EQ(view->listing.ResultCount, 20);
+    EXPECT_EQ(view->listing.SearchText.View(), "TX");
+  };
+  Screen before{}, boxOpen{}, after{};
+  run({}, before);
+  run({0, kF1, 'a', 'b'}, boxOpen);
+  run({0, kF1, 'a', 'b', 0, kF1}, after);
+  ASSERT_EQ(RowText(boxOpen, 10, 52, 75), "ab" + std::string(22, ' '));  // the box was open
+  EXPECT_EQ(PageShown(before), PageFrom(17, 20));
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(RowText(after, row), RowText(before, row)) << "row " << row;
+    EXPECT_EQ(RowForeground(after, row), RowForeground(before, row)) << "row " << row;
+    EXPECT_EQ(RowBackground(after, row), RowBackground(before, row)) << "row " << row;
+  }
+  EXPECT_FALSE(after.cursorVisible);
+
+  // The view goes on from the page it put back.
+  Screen down{};
+  run({0, kF1, 0, kF1, 0, kDown}, down);
+  EXPECT_EQ(PageShown(down), PageFrom(18, 20));
+}
+
 TEST_F(ListViewTest, SemicolonOpensTheSearchLikeF1) {
   Add("512", "1", "TX", "Central Texas");
   Add("210", "1", "TX", "Austin 512 area");

@@ -126,15 +126,166 @@ TEST_F(SearchTest, SearchAppliesAfterTheKindRuleAndToOneBuildOnly) {
   EXPECT_EQ(Listed(CountryCodes), (Names{"Two-digit code", "Ukraine", "France"}));
 }
 
-TEST_F(SearchTest, AddIfMatchingAppendsWithoutClearing) {
-  Search("TORONTO");
-  state->listing.ResultCount = 0;
-  AddIfMatching(state->listing, state->records.RecordTable[0]);
-  AddIfMatching(state->listing, state->records.RecordTable[3]);
-  AddIfMatching(state->listing, state->records.RecordTable[3]);
-  ASSERT_EQ(state->listing.ResultCount, 2);
-  EXPECT_EQ(state->listing.ResultList[1].Code, "416");
-  EXPECT_EQ(state->listing.SearchLength, 7);  // only a build ends the search
+TEST_F(SearchTest, TheTextRuleTakesOneLineAlone) {
+  EXPECT_FALSE(TextRuleMatches(state->records.RecordTable[0], "TORONTO"));
+  EXPECT_TRUE(TextRuleMatches(state->records.RecordTable[3], "TORONTO"));
+  EXPECT_TRUE(TextRuleMatches(state->records.RecordTable[3], "ON"));
+  EXPECT_FALSE(TextRuleMatches(state->records.RecordTable[4], "TX"));  // State at position 4
+  EXPECT_FALSE(TextRuleMatches(state->records.RecordTable[0], ""));
+}
+
+// Canada's provinces and territories take the state-column rule beside the US abbreviations.
+TEST_F(ListingTest, ProvinceAbbreviationsMatchOnlyInTheStateColumnOfEachListing) {
+  Add("416", "2", "ON", "Toronto");
+  Add("204", "2", "MB", "Winnipeg, Brandon");    // ON in the description
+  Add("514", "2", "QC", "Montreal");             // ON again
+  Add("709", "2", "NL", "Newfoundland and Labrador");  // AB in the description
+  Add("403", "2", "AB", "Calgary");
+  Add("664", "2", "YY", "Montserrat");
+  Add("718", "1", "NY", "Bronx, Brooklyn");      // ON in a US record
+  Add("976", "3", "YY", "Mongolia");             // ON in a country
+  Add("867", "2", "YT", "Yukon");
+  Add("867", "2", "NT", "Northwest Territories");
+  Add("867", "2", "NU", "Nunavut");
+  struct Case {
+    std::string_view search;
+    ViewMode mode;
+    Names expected;
+  } cases[] = {
+      {"ON", AllAreaCodes, {"Toronto"}},
+      {"ON", UsAreaCodes, {}},
+      {"ON", NonUsAreaCodes, {"Toronto"}},
+      {"ON", CountryCodes, {}},
+      {"ON", WholeDatabase, {"Toronto"}},
+      {"AB", WholeDatabase, {"Calgary"}},
+      {"AB", CountryCodes, {}},
+      {"QC", NonUsAreaCodes, {"Montreal"}},
+      {"NU", AllAreaCodes, {"Nunavut"}},   // one code, one record per territory
+      {"YT", NonUsAreaCodes, {"Yukon"}},
+      {"NT", WholeDatabase, {"Northwest Territories"}},
+      {"MO", WholeDatabase, {}},           // a state abbreviation, as before
+      {"NI", WholeDatabase, {"Winnipeg, Brandon"}},  // no abbreviation: anywhere
+      {"MONT", WholeDatabase, {"Montreal", "Montserrat"}},
+  };
+  for (const Case& c : cases) {
+    Search(c.search);
+    EXPECT_EQ(Listed(c.mode), c.expected) << c.search << " in mode " << c.mode;
+  }
+}
+
+class GroupTest : public ListingTest {
+ protected:
+  void SetUp() override {
+    Add("301", "1", "ZZ", "Orphan Rockville");             // no record above it
+    Add("240", "1", "MD", "Frederick, Rockville");
+    Add("301", "1", "MD", "Bethesda, Silver Spring");
+    Add("301", "1", "ZZ", "Gaithersburg, Rockville");
+    Add("301", "1", "ZZ", "Hagerstown, Laurel");
+    Add("416", "2", "ON", "Toronto");
+    Add("416", "1", "ZZ", "Mississauga");                  // its own Kind says 1: the record's decides
+    Add("44", "3", "YY", "United Kingdom");
+    Add("44", "3", "ZZ", "Isle of Man, Jersey");
+  }
+};
+
+TEST_F(GroupTest, ASearchListsWholeGroupsWhoseRecordPassesTheKindTest) {
+  const Names maryland301 = {"Bethesda, Silver Spring", "Gaithersburg, Rockville", "Hagerstown, Laurel"};
+  struct Case {
+    std::string_view search;
+    ViewMode mode;
+    Names expected;
+  } cases[] = {
+      {"BETHESDA", WholeDatabase, maryland301},        // through the record
+      {"GAITHERSBURG", WholeDatabase, maryland301},    // through a continuation line
+      {"LAUREL", UsAreaCodes, maryland301},
+      {"ROCKVILLE", WholeDatabase, {"Frederick, Rockville", "Bethesda, Silver Spring", "Gaithersburg, Rockville",
+                                    "Hagerstown, Laurel"}},  // the orphan is never listed by a search
+      {"ORPHAN", WholeDatabase, {}},
+      {"MD", UsAreaCodes, {"Frederick, Rockville", "Bethesda, Silver Spring", "Gaithersburg, Rockville",
+                           "Hagerstown, Laurel"}},
+      {"MISSISSAUGA", NonUsAreaCodes, {"Toronto", "Mississauga"}},
+      {"MISSISSAUGA", UsAreaCodes, {}},                // Toronto's Kind is 2
+      {"JERSEY", CountryCodes, {"United Kingdom", "Isle of Man, Jersey"}},
+      {"JERSEY", AllAreaCodes, {}},
+      {"ZZ", AllAreaCodes, {"Bethesda, Silver Spring", "Gaithersburg, Rockville", "Hagerstown, Laurel", "Toronto",
+                            "Mississauga"}},
+  };
+  for (const Case& c : cases) {
+    Search(c.search);
+    EXPECT_EQ(Listed(c.mode), c.expected) << c.search << " in mode " << c.mode;
+  }
+}
+
+TEST_F(GroupTest, WithoutASearchEachLineTakesItsOwnKind) {
+  EXPECT_EQ(Listed(UsAreaCodes), (Names{"Orphan Rockville", "Frederick, Rockville", "Bethesda, Silver Spring",
+                                        "Gaithersburg, Rockville", "Hagerstown, Laurel", "Mississauga"}));
+  EXPECT_EQ(Listed(NonUsAreaCodes), Names{"Toronto"});
+}
+
+class NumberTest : public ListingTest {
+ protected:
+  void SetUp() override {
+    Add("512", "1", "TX", "Austin");
+    Add("512", "1", "ZZ", "Round Rock");
+    Add("900", "1", "YY", "Dial 512 555 0100 to test");
+    Add("204", "2", "MB", "Winnipeg");
+    Add("1", "3", "YY", "Canada, United States");
+    Add("44", "3", "YY", "United Kingdom");
+    Add("44", "3", "ZZ", "Isle of Man, Jersey");
+    Add("39", "3", "YY", "Italy");
+    Add("353", "3", "YY", "Ireland");
+    Add("35", "3", "YY", "Thirty-five");
+    Add("7  ", "3", "YY", "Russia");                       // blanks after the code
+  }
+};
+
+TEST_F(NumberTest, APhoneNumberListsItsCodeWhereTheTextRuleFindsNothing) {
+  const Names austin = {"Austin", "Round Rock"};
+  const Names austinAndCode1 = {"Austin", "Round Rock", "Canada, United States"};
+  const Names uk = {"United Kingdom", "Isle of Man, Jersey"};
+  struct Case {
+    std::string_view search;
+    ViewMode mode;
+    Names expected;
+  } cases[] = {
+      {"+1 512 555 0100", UsAreaCodes, austin},
+      {"+1 512 555 0100", WholeDatabase, austinAndCode1},    // and the Kind 3 record of code 1
+      {"+1 512 555 0100", CountryCodes, {"Canada, United States"}},
+      {"(512) 555-0100", AllAreaCodes, austin},
+      {" (512) 555-0100", AllAreaCodes, austin},             // a leading blank
+      {"512.555.0100", UsAreaCodes, austin},
+      {"1 512 555 0100", UsAreaCodes, austin},
+      {"011 1 512 555 0100", UsAreaCodes, austin},
+      {"(204) 555-0100", NonUsAreaCodes, {"Winnipeg"}},
+      {"(204) 555-0100", UsAreaCodes, {}},                   // the listing's Kind test still holds
+      {"+44 20 7946 0018", WholeDatabase, uk},
+      {"+44 20 7946 0018", UsAreaCodes, {}},
+      {"0044 20 7946 0018", CountryCodes, uk},
+      {"011 39 06 6982 1234", CountryCodes, {"Italy"}},
+      {"00 39 06 6982 1234", CountryCodes, {"Italy"}},
+      {"+353 1 234 5678", CountryCodes, {"Ireland"}},
+      {"+7 495 123 4567", CountryCodes, {"Russia"}},
+      {"+1", WholeDatabase, {"Canada, United States"}},
+      {"+1 51", CountryCodes, {"Canada, United States"}},
+      {"+1", UsAreaCodes, {}},                               // no Kind 3 in this listing
+      {"555-0100", WholeDatabase, {}},                       // local: no code
+      {"+999 555 0100", WholeDatabase, {}},
+      {"512 555 0100", UsAreaCodes, {"Dial 512 555 0100 to test"}},  // the text rule found it
+      {"512 555 0100", CountryCodes, {"Canada, United States"}},     // ... but not here
+      {"512 555 0100 X", UsAreaCodes, {}},                   // a letter: text only
+  };
+  for (const Case& c : cases) {
+    Search(c.search);
+    EXPECT_EQ(Listed(c.mode), c.expected) << '"' << c.search << "\" in mode " << c.mode;
+  }
+}
+
+TEST_F(NumberTest, WithoutAKind3RecordOfCode1ANorthAmericanNumberListsItsAreaCodeOnly) {
+  state->records.RecordTable[4].Code.Assign("01");
+  Search("+1 512 555 0100");
+  EXPECT_EQ(Listed(WholeDatabase), (Names{"Austin", "Round Rock"}));
+  Search("+1");
+  EXPECT_EQ(Listed(WholeDatabase), Names{});
 }
 
 TEST_F(ListingTest, ShortListingsArePaddedToSixteenBlankRecords) {

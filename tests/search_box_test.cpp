@@ -73,6 +73,7 @@ TEST_F(SearchBoxTest, TypingGivesTheUpperCasedTextWithoutTrailingBlanks) {
       {"blanks only", "   \r", " ", 1},
       {"only a to z upper-cased", "Tx-9\xe9{\r", "TX-9\xe9{", 6},
       {"Escape clears what was typed", "abc\x1b" "de\r", "DE", 2},
+      {"a semicolon is a character", "a;b\r", "A;B", 3},
       {"25 keys keep 24", alphabet.substr(0, 25) + "\r", "ABCDEFGHIJKLMNOPQRSTUVWX", 24},
       {"Backspace after the 24th erases the 24th", alphabet.substr(0, 25) + "\bz\r", "ABCDEFGHIJKLMNOPQRSTUVWZ", 24},
   };
@@ -121,6 +122,29 @@ TEST_F(SearchBoxTest, ClosingPutsBackTheColoursItFoundAndClearsTheBox) {
   EXPECT_EQ(RowText(screen, 1), std::string(23, ' ') + std::string(57, '.'));
   EXPECT_EQ(RowBackground(screen, 1), std::string(23, '3') + std::string(57, '0'));
   EXPECT_EQ(RowText(screen, 2), std::string(80, '.'));
+}
+
+TEST_F(SearchBoxTest, F1ClosesTheBoxWithoutASearch) {
+  Listing& listing = state->listing;
+  listing.SearchText.Assign("TX");
+  listing.SearchLength = 0;  // the listing built with TX is on the screen
+  backend.QueueText("abc");
+  backend.QueueKeys({0, 59});
+  EXPECT_FALSE(RunSearchBox(state->console, state->scheme, state->searchBox, listing));
+  EXPECT_EQ(listing.SearchText.View(), "TX");
+  EXPECT_EQ(listing.SearchLength, 0);
+  EXPECT_EQ(backend.KeysLeft(), 0u);
+  // Closed as after Enter: the list view's colours back, the box cleared, the cursor hidden.
+  EXPECT_EQ(state->scheme.TextFore, 15);
+  EXPECT_EQ(state->scheme.TextBack, 0);
+  EXPECT_EQ(state->console.CurrentAttribute(), 0x0F);
+  EXPECT_FALSE(state->console.GetScreen().cursorVisible);
+  for (int row = 10; row <= 18; ++row)
+    EXPECT_EQ(RowText(state->console.GetScreen(), row, 51, 76), "." + std::string(24, ' ') + ".") << "row " << row;
+
+  backend.QueueText("ok\r");
+  EXPECT_TRUE(RunSearchBox(state->console, state->scheme, state->searchBox, listing));
+  EXPECT_EQ(listing.SearchText.View(), "OK");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Nothing is allocated after start-up: a scripted run of a few hundred keys through the menu,
-// every listing, paging and searches, counted by a replaced global operator new.
+// every listing, paging and searches (text, state, phone numbers, a box closed by F1), counted by a
+// replaced global operator new.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,7 +47,8 @@ TEST(NoAllocationTest, AScriptedRunAfterStartUpAllocatesNothing) {
   {
     std::ofstream out(file, std::ios::binary);
     for (int code = 200; code < 960; ++code)
-      out << code << (code % 4 == 0 ? "3YY" : code % 3 == 0 ? "2ON" : "1TX") << "Place number " << code << "\r\n";
+      out << code << (code % 4 == 0 ? "3YY" : code % 3 == 0 ? "2ON" : code % 7 == 0 ? "1ZZ" : "1TX") << "Place number "
+          << code << "\r\n";
   }
   ScriptedBackend backend;
   auto state = std::make_unique<ProgramState>(backend);
@@ -67,6 +69,9 @@ TEST(NoAllocationTest, AScriptedRunAfterStartUpAllocatesNothing) {
     for (int page = 0; page < 12; ++page) queue({0, 81, 0, 80, 0, 72, 0, 73, 0, 79, 0, 71});
     queue({0, 59, 't', 'x', 13});          // a state search
     queue({0, 81, 0, 59, '5', '1', 13});   // a text search
+    queue({0, 59, '(', '5', '1', '1', ')', ' ', '5', '5', '5', '-', '0', '1', '0', '0', 13});  // a number
+    queue({0, 59, '+', '2', '4', '0', ' ', '1', '2', '3', ' ', '4', '5', '6', '7', 13});     // abroad
+    queue({0, 59, 'a', 'b', 0, 59});       // the box closed by F1
     queue({0, 59, 13, 0, 81, 27});         // an empty search, then back to the menu
   }
   queue({'x', 0, 68, 27, 0, 72, 'n', 27, 'y'});

@@ -194,21 +194,26 @@ TEST_F(FlowTest, PagingAndScrollingGoRoundTheListing) {
   }
 }
 
-// The first `count` United States records of `state` in the shipped file, as the list view shows them.
+// The first `count` entries a search for `state` shows in the US listing of the shipped file: its
+// United States records of that state, each with the continuation lines under it.
 std::vector<std::string> ShippedUsEntries(const std::string& state, std::size_t count) {
   std::ifstream file(ShippedDataPath(), std::ios::binary);
   std::vector<std::string> entries;
+  bool inGroup = false;
   for (std::string line; entries.size() < count && std::getline(file, line, '\r');) {
     if (!line.empty() && line[0] == '\n') line.erase(0, 1);
-    if (line.size() >= 6 && line[3] == '1' && line.substr(4, 2) == state)
-      entries.push_back(Entry(entries.empty(), line.substr(0, 3), state, line.substr(6, 32)));
+    const bool continuation = line.size() >= 6 && line.substr(4, 2) == "ZZ";
+    if (!continuation) inGroup = line.size() >= 6 && line[3] == '1' && line.substr(4, 2) == state;
+    if (inGroup)
+      entries.push_back(continuation ? Entry(false, "", "", line.substr(6, 32))
+                                     : Entry(entries.empty(), line.substr(0, 3), state, line.substr(6, 32)));
   }
   return entries;
 }
 
 TEST_F(FlowTest, SearchingUsCodesForTxListsTheTexasCodesAndEscapeReturnsToTheMenu) {
   const std::vector<std::string> texas = ShippedUsEntries("TX", 16);
-  ASSERT_EQ(texas.size(), 16u) << "the shipped file has fewer Texas codes than a page";
+  ASSERT_EQ(texas.size(), 16u) << "the shipped file has fewer Texas entries than a page";
   TmuxSession session(ProgramCommand({ShippedDataPath()}));
   ASSERT_TRUE(session.WaitFor(kMenuCaption));
   session.SendText("U");
@@ -238,6 +243,58 @@ TEST_F(FlowTest, SearchingUsCodesForTxListsTheTexasCodesAndEscapeReturnsToTheMen
   EXPECT_EQ(cells[1][15].fore, kBlue);
   EXPECT_EQ(cells[4][0].back, kBlue);  // the menu's colours are back
   EXPECT_EQ(cells[4][0].fore, kWhite);
+}
+
+TEST_F(FlowTest, APhoneNumberListsItsCodeAndF1ClosesTheBoxLeavingTheListing) {
+  const std::string data = WriteFile("numbers.dat",
+                                     "2031CTStamford\r\n"
+                                     "2031ZZNorwalk\r\n"
+                                     "5121TXAustin\r\n"
+                                     "5121ZZRound Rock, Georgetown\r\n"
+                                     "1  3YYCanada, United States\r\n"
+                                     "44 3YYUnited Kingdom\r\n");
+  TmuxSession session(ProgramCommand({data}));
+  ASSERT_TRUE(session.WaitFor(kMenuCaption));
+  session.SendText("D");
+  ASSERT_TRUE(session.WaitFor("CODE  LOC |-------CITY NAME--------------|", 5s, 5));
+  session.SendKeys({"F1"});
+  ASSERT_TRUE(session.WaitFor("Input: AREACODE (NNN)", 5s, 12));
+  session.SendText("(512) 555-0100");
+  ASSERT_TRUE(session.WaitFor("(512) 555-0100", 5s, 10));
+  session.SendKeys({"Enter"});
+
+  const std::vector<std::string> listed = {
+      Entry(true, "512", "TX", "Austin"), Entry(false, "", "", "Round Rock, Georgetown"),
+      Entry(false, "1", "", "Canada, United States")};
+  ASSERT_TRUE(WaitUntil([&] { return session.Text(kFirstEntryRow, kEntryFrom, kEntryTo) == listed[0]; }))
+      << session.Text(kFirstEntryRow, kEntryFrom, kEntryTo);
+  session.WaitForQuiet();
+  const std::vector<std::string> before = session.Rows();
+  for (int row = kFirstEntryRow; row <= kLastEntryRow; ++row) {
+    const std::size_t i = static_cast<std::size_t>(row - kFirstEntryRow);
+    EXPECT_EQ(session.Text(row, kEntryFrom, kEntryTo), i < listed.size() ? listed[i] : kBlankEntry) << row;
+  }
+
+  // F1 in the box: closed without a search, the same listing and page shown again.
+  session.SendKeys({"F1"});
+  ASSERT_TRUE(session.WaitFor("Input: AREACODE (NNN)", 5s, 12));
+  session.SendText("+44 20 7946 0018");
+  ASSERT_TRUE(session.WaitFor("+44 20 7946 0018", 5s, 10));
+  session.SendKeys({"F1"});
+  ASSERT_TRUE(WaitUntil([&] { return session.Text(12, 52, 75).find("Input") == std::string::npos; }));
+  session.WaitForQuiet();
+  EXPECT_EQ(session.Rows(), before);
+  EXPECT_FALSE(session.CursorVisible());
+
+  // The closed box left the view working: the international number, searched this time.
+  session.SendKeys({"F1"});
+  ASSERT_TRUE(session.WaitFor("Input: AREACODE (NNN)", 5s, 12));
+  session.SendText("+44 20 7946 0018");
+  session.SendKeys({"Enter"});
+  const std::string uk = Entry(true, "44", "", "United Kingdom");
+  EXPECT_TRUE(WaitUntil([&] { return session.Text(kFirstEntryRow, kEntryFrom, kEntryTo) == uk; }))
+      << session.Text(kFirstEntryRow, kEntryFrom, kEntryTo);
+  EXPECT_EQ(session.Text(kFirstEntryRow + 1, kEntryFrom, kEntryTo), kBlankEntry);
 }
 
 TEST_F(FlowTest, NoAtTheQuitQuestionBringsAFreshMenuAndYesLeavesABlankScreen) {

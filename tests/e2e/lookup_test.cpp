@@ -85,6 +85,12 @@ TEST_F(LookupTest, SearchesTakeTheSearchBoxRules) {
       {"-tf toronto", "416\t2\tON\tToronto\n"},
       {"--find=emergency -l DataBase", "911       Emergency\n"},
       {"-f hidden", ""},                                                           // kind 9 is in no listing
+      // A continuation line comes with its record, and a record with its continuation lines.
+      {"-f jersey", "44        United Kingdom, Guernsey\n          Isle of Man, Jersey\n"},
+      {"-t -f guernsey", "44\t3\t\tUnited Kingdom, Guernsey\n44\t3\t\tIsle of Man, Jersey\n"},
+      // A whole phone number lists its code's entries.
+      {"-f '+44 20 7946 0018'", "44        United Kingdom, Guernsey\n          Isle of Man, Jersey\n"},
+      {"-f '(416) 555-0100' -l non", "416   ON  Toronto\n"},
   };
   for (const Case& c : cases) {
     const Result result = Shell(std::string("\"$K\" ") + c.arguments + " K.DAT");

@@ -1,0 +1,24 @@
+#pragma once
+// The search rule for one line of the data file taken alone: does its text hold the search text?
+
+#include <array>
+#include <string_view>
+
+#include "data/area_record.h"
+
+namespace kestrun {
+
+// The 51 United States abbreviations (the states and DC), and Canada's 13 provinces and
+// territories. A search for one of them matches only in the State column.
+extern const std::array<std::string_view, 51> StateAbbreviations;
+extern const std::array<std::string_view, 13> ProvinceAbbreviations;
+
+bool IsStateColumnText(std::string_view text);
+
+// The line's Code, Kind, State and Description joined as stored, upper-cased, hold `search` (an
+// upper-case text of at least one character). A two-character search that is a state or province
+// abbreviation counts only where it stands in the State column of a line with a three-character
+// Code and a one-character Kind; every other text counts anywhere.
+bool TextRuleMatches(const AreaRecord& line, std::string_view search);
+
+}  // namespace kestrun
