@@ -64,7 +64,7 @@ std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSe
     if (utf8) {
       const long codePoint = TakeUtf8(given);
       code = codePoint < 0 ? -1 : Cp437FromCodePoint(static_cast<char32_t>(codePoint));
-      if (code < kLowestTypedCode) return "the search text holds a character that code page 437 lacks";
+      if (code < kLowestTypedCode) return "the search text holds a character the search box cannot take";
     } else {
       given.remove_prefix(1);
     }

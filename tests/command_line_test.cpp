@@ -130,8 +130,9 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
       {{"-f", "1234567890123456789012345"}, "the search text is longer than 24 characters"},
       {{"-f", "a\tb"}, "the search text holds a control character"},
       {{"-f", "a\x7f"}, "the search text holds a control character"},
-      {{"-f", "\xff"}, "the search text holds a character that code page 437 lacks"},  // not UTF-8
-      {{"-f", "\xe2\x82\xac"}, "the search text holds a character that code page 437 lacks"},  // the euro sign
+      {{"-f", "\xff"}, "the search text holds a character the search box cannot take"},  // not UTF-8
+      {{"-f", "\xe2\x82\xac"}, "the search text holds a character the search box cannot take"},  // the euro sign
+      {{"-f", "\xe2\x98\xba"}, "the search text holds a character the search box cannot take"},  // code 1
       {{"-l", ""}, "the listing name is empty"},
       {{"-l", "6"}, "unknown listing '6' (AreaCodes, US/AreaCode, Non-US/A-Cd, CountryCode, DataBase or 1-5)"},
       {{"-l", "USA"}, "unknown listing 'USA' (AreaCodes, US/AreaCode, Non-US/A-Cd, CountryCode, DataBase or 1-5)"},
