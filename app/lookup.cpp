@@ -26,23 +26,23 @@ OutputChannel out(STDOUT_FILENO);
 
 // The file the full-screen program opens: the path argument when there is one, else the first hit
 // of the search. Empty when there is none, or when the argument is too long to open.
-DataFilePath ChooseDataFile(const CommandLine& line, std::string_view pathVariable) {
-  SystemPath name;
+DataFilePath ChooseDataFile(const CommandLine& line, const SearchEnvironment& environment) {
+  static SystemPath name;  // 4 KiB: kept off the stack
   DataFilePath path;
-  if (line.dataPath ? name.Assign(*line.dataPath) : FindDataFile(pathVariable, name)) path.Assign(name.View());
+  if (line.dataPath ? name.Assign(*line.dataPath) : FindDataFile(environment, name)) path.Assign(name.View());
   return path;
 }
 
 // Loads the data file into `records`; false, with the message given and `status` set, when it
 // cannot be opened or read.
-bool LoadDataFile(const CommandLine& line, std::string_view pathVariable, int& status) {
-  const DataFilePath path = ChooseDataFile(line, pathVariable);
+bool LoadDataFile(const CommandLine& line, const SearchEnvironment& environment, int& status) {
+  const DataFilePath path = ChooseDataFile(line, environment);
   const int fd = OpenForReading(path);
   if (fd < 0) {
     const int error = line.dataPath && path.Empty() ? ENAMETOOLONG : errno;
     status = kStatusMissingDataFile;
     if (!line.dataPath) {
-      ReportError("KESTRUN.DAT not found in the current directory or along PATH");
+      ReportError("KESTRUN.DAT not found in the current directory, along PATH or in the data directories");
     } else {
       ByteBuffer<OutputChannel::kMaxLineBytes> problem;
       problem.Put("cannot open the data file ");
@@ -67,9 +67,9 @@ bool LoadDataFile(const CommandLine& line, std::string_view pathVariable, int& s
 
 }  // namespace
 
-int RunLookup(const CommandLine& line, std::string_view pathVariable) {
+int RunLookup(const CommandLine& line, const SearchEnvironment& environment) {
   int status = kStatusListed;
-  if (!LoadDataFile(line, pathVariable, status)) return status;
+  if (!LoadDataFile(line, environment, status)) return status;
 
   // The one listing build of the program, as the list view runs it after a search.
   listing.SearchText = line.searchText;

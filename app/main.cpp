@@ -1,8 +1,5 @@
 // kestrun [OPTIONS] [datafile] [MONO]: the dialling-code lookup on the controlling terminal, or on
 // standard output when an option asks for it.
-#include <cstdlib>
-#include <string_view>
-
 #include "app/command_line.h"
 #include "app/command_output.h"
 #include "app/lookup.h"
@@ -18,8 +15,9 @@ int main(int argc, char** argv) {
     case kestrun::CommandAction::Version: return kestrun::PrintVersion();
     case kestrun::CommandAction::UsageError: return kestrun::ReportUsageError(line);
     case kestrun::CommandAction::Lookup: {
-      const char* path = std::getenv("PATH");
-      return kestrun::RunLookup(line, path != nullptr ? path : "");
+      static kestrun::SearchEnvironment environment;
+      kestrun::ReadSearchEnvironment(environment);
+      return kestrun::RunLookup(line, environment);
     }
     case kestrun::CommandAction::FullScreen: break;
   }

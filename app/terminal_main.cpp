@@ -10,6 +10,7 @@
 #include "app/fatal_signals.h"
 #include "app/program.h"
 #include "app/program_state.h"
+#include "data/search_path.h"
 
 namespace kestrun {
 
@@ -25,8 +26,7 @@ int RunOnTerminal(int argc, char** argv, BackendInFront inFront) {
   InstallFatalSignalHandlers(state, terminal, &stackTop);
   InstallTerminationHandlers(terminal);
 
-  const char* path = std::getenv("PATH");
-  state.dataFile.PathVariable = path != nullptr ? path : "";
+  ReadSearchEnvironment(state.dataFile.Search);
   const int status = RunProgram(state, ParseCommandLine(argc - 1, argv + 1));
   terminal.Close(state.console.GetScreen());
   return status;

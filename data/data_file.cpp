@@ -37,7 +37,7 @@ DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optiona
   DataFilePath found;
 
   SystemPath name;
-  if (FindDataFile(file.PathVariable, name)) {
+  if (FindDataFile(file.Search, name)) {
     SetPaths(file, found, name.View(), true);
   } else {
     console.WriteText("KESTRUN.DAT not found\r\n");

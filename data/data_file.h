@@ -11,21 +11,18 @@
 
 namespace kestrun {
 
-constexpr std::string_view kDataFileName = "KESTRUN.DAT";
-
 // Where the data file is looked for, and the name the missing-file box shows.
 struct DataFileFields {
-  std::string_view PathVariable;  // the value of PATH, empty when it is not set
+  SearchEnvironment Search;  // PATH, the XDG variables and the program's own path
   FixedText<38> DataPath;
 };
 
 // The whole path that is opened; empty when there is nothing to open.
 using DataFilePath = FixedText<kMaxPath>;
 
-// Sets DataPath and returns the path to open: the bare name in the current directory, else the
-// first hit along PathVariable (':'-separated), else the line "KESTRUN.DAT not found" at the
-// cursor; then the path argument, when there is one, wins. The path is empty when there is
-// nothing to open.
+// Sets DataPath and returns the path to open: the first hit of the search over Search (see
+// FindDataFile), else the line "KESTRUN.DAT not found" at the cursor; then the path argument,
+// when there is one, wins. The path is empty when there is nothing to open.
 DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optional<std::string_view> pathArgument);
 // Opens `path` for reading, without blocking on a FIFO, and returns its descriptor; -1 with errno
 // set when it cannot be opened or names a directory (EISDIR), or when it is empty (ENOENT).

@@ -10,10 +10,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,10 @@ struct Fields {
 
 class DataFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { startDirectory = fs::current_path(); }
+  void SetUp() override {
+    startDirectory = fs::current_path();
+    IsolateSearch();
+  }
   void TearDown() override { fs::current_path(startDirectory); }
 
   // Loads `bytes` as the data file and returns the records held.
@@ -96,12 +101,28 @@ class DataFileTest : public ::testing::Test {
     return text;
   }
 
+  // A view of `text` that lives as long as the test: the search environment holds views.
+  std::string_view Kept(std::string text) { return kept.emplace_back(std::move(text)); }
+  // Points every place of the search after PATH at an empty directory, so that a data file
+  // installed on this machine cannot be found.
+  void IsolateSearch() {
+    fs::create_directories(dir / "empty");
+    SearchEnvironment& search = state->dataFile.Search;
+    search.path = "";
+    search.xdgDataHome = Kept(dir / "empty");
+    search.home = Kept(dir / "empty");
+    search.xdgDataDirs = Kept(dir / "empty");
+    search.defaultDataDirs = Kept(dir / "empty");
+    search.programFile.Assign(dir / "empty/kestrun");
+  }
+
   TempDir dir;
   fs::path startDirectory;
   ScriptedBackend backend;
   std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>(backend);
   DataFilePath found;  // what LocateDataFile returned
   int opened = -1;     // what OpenDataFile returned
+  std::deque<std::string> kept;
 };
 
 // The descriptor the next open would get: a descriptor left open shows as a higher one.
@@ -250,13 +271,10 @@ class LocateTest : public DataFileTest {
     fs::current_path(dir / "work");
   }
   void Locate(const std::string& pathVariable, std::optional<std::string_view> argument = std::nullopt) {
-    pathValue = pathVariable;
-    state->dataFile.PathVariable = pathValue;
+    state->dataFile.Search.path = Kept(pathVariable);
     found = LocateDataFile(state->console, state->dataFile, argument);
   }
   std::string Row1() const { return RowText(state->console.GetScreen(), 1, 1, 25); }
-
-  std::string pathValue;
 };
 
 TEST_F(LocateTest, SearchOrderAndTheNameTried) {
@@ -285,6 +303,105 @@ TEST_F(LocateTest, SearchOrderAndTheNameTried) {
   Locate(a);
   EXPECT_EQ(found.View(), "KESTRUN.DAT") << "the current directory comes first";
   EXPECT_EQ(state->dataFile.DataPath.View(), "KESTRUN.DAT");
+}
+
+// Each place after PATH is tried only when every place before it has no file; the not-found line
+// comes only when none has one.
+TEST_F(LocateTest, AfterPathTheDataDirectoriesAndLastTheProgramsOwnPrefix) {
+  const std::string dataHome = dir / "data-home", first = dir / "dirs1", second = dir / "dirs2",
+                    prefix = dir / "prefix";
+  SearchEnvironment& search = state->dataFile.Search;
+  search.xdgDataHome = Kept(dataHome);
+  search.home = Kept(dir / "home");  // not tried while XDG_DATA_HOME is set
+  WriteFile(dir / "home/.local/share/kestrun/KESTRUN.DAT", "");
+  search.xdgDataDirs = Kept(first + ":" + second);
+  search.programFile.Assign(prefix + "/bin/kestrun");
+  struct Place {
+    std::string file, found;
+  } places[] = {
+      {dir / "work/KESTRUN.DAT", "KESTRUN.DAT"},
+      {dir / "path/KESTRUN.DAT", dir / "path/KESTRUN.DAT"},
+      {dataHome + "/kestrun/KESTRUN.DAT", dataHome + "/kestrun/KESTRUN.DAT"},
+      {first + "/kestrun/KESTRUN.DAT", first + "/kestrun/KESTRUN.DAT"},
+      {second + "/kestrun/KESTRUN.DAT", second + "/kestrun/KESTRUN.DAT"},
+      {prefix + "/share/kestrun/KESTRUN.DAT", prefix + "/share/kestrun/KESTRUN.DAT"},
+  };
+  for (const Place& place : places) WriteFile(place.file, "");
+  for (const Place& place : places) {
+    Locate(dir / "path");
+    EXPECT_EQ(found.View(), place.found);
+    EXPECT_EQ(Row1(), std::string(25, ' ')) << "no not-found line when " << place.found << " is there";
+    fs::remove(place.file);
+  }
+  Locate(dir / "path");
+  EXPECT_TRUE(found.Empty());
+  EXPECT_EQ(Row1(), "KESTRUN.DAT not found    ");
+}
+
+TEST_F(LocateTest, UnsetEmptyAndRelativeVariables) {
+  const std::string home = dir / "home", dataHome = dir / "data-home", dirs = dir / "dirs", prefix = dir / "prefix";
+  const std::string inHome = home + "/.local/share/kestrun/KESTRUN.DAT", inDirs = dirs + "/kestrun/KESTRUN.DAT",
+                    besideProgram = prefix + "/share/kestrun/KESTRUN.DAT";
+  WriteFile(inHome, "");
+  WriteFile(inDirs, "");
+  WriteFile(besideProgram, "");
+  fs::create_directories(dataHome + "/kestrun");  // set, but without the file
+  // Relative names would find these from the working directory; the XDG rules ignore them.
+  WriteFile(dir / "work/relative/kestrun/KESTRUN.DAT", "");
+  WriteFile(dir / "work/relative/share/kestrun/KESTRUN.DAT", "");
+  struct Case {
+    const char* name;
+    std::string xdgDataHome, home, xdgDataDirs, programFile, found;
+  } cases[] = {
+      {"XDG_DATA_HOME unset: ~/.local/share", "", home, dirs, "", inHome},
+      {"HOME ending in a slash", "", home + "/", dirs, "", inHome},
+      {"XDG_DATA_HOME set: no default from HOME", dataHome, home, dirs, "", inDirs},
+      {"XDG_DATA_HOME relative counts as unset", "relative", home, dirs, "", inHome},
+      {"XDG_DATA_HOME and HOME unset", "", "", dirs, "", inDirs},
+      {"empty, relative and slash-ended entries of XDG_DATA_DIRS", "", "", "::relative:" + dirs + "/:", "", inDirs},
+      {"XDG_DATA_DIRS unset: its default list", "", "", "", prefix + "/bin/kestrun", inDirs},
+      {"program path unknown", "", "", dataHome, "", ""},
+      {"program path relative", "", "", dataHome, "relative/bin/kestrun", ""},
+  };
+  for (const Case& c : cases) {
+    SearchEnvironment& search = state->dataFile.Search;
+    search.xdgDataHome = Kept(c.xdgDataHome);
+    search.home = Kept(c.home);
+    search.xdgDataDirs = Kept(c.xdgDataDirs);
+    search.defaultDataDirs = Kept(dir / "none:" + dirs);  // in place of /usr/local/share:/usr/share
+    search.programFile.Assign(c.programFile);
+    Locate("");
+    EXPECT_EQ(found.View(), c.found) << c.name;
+  }
+}
+
+TEST(SearchEnvironmentTest, TakesTheVariablesAndTheProgramsPath) {
+  const char* names[] = {"PATH", "XDG_DATA_HOME", "HOME", "XDG_DATA_DIRS"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
+
+  for (const char* name : names) setenv(name, (std::string("/value/of/") + name).c_str(), 1);
+  SearchEnvironment set;
+  ReadSearchEnvironment(set);
+  EXPECT_EQ(set.path, "/value/of/PATH");
+  EXPECT_EQ(set.xdgDataHome, "/value/of/XDG_DATA_HOME");
+  EXPECT_EQ(set.home, "/value/of/HOME");
+  EXPECT_EQ(set.xdgDataDirs, "/value/of/XDG_DATA_DIRS");
+  EXPECT_EQ(set.defaultDataDirs, "/usr/local/share:/usr/share");
+  EXPECT_EQ(set.programFile.View(), fs::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(std::string_view(set.programFile.CString()), set.programFile.View());
+
+  for (const char* name : names) unsetenv(name);
+  SearchEnvironment unset;
+  ReadSearchEnvironment(unset);
+  for (std::string_view value : {unset.path, unset.xdgDataHome, unset.home, unset.xdgDataDirs}) EXPECT_EQ(value, "");
+
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+  }
 }
 
 TEST(DataFileNameTest, EachEntryAsItStandsWithOneSlash) {
@@ -343,7 +460,7 @@ class MissingFileBoxTest : public DataFileTest {
  protected:
   // Runs the open of `argument`, which must fail, and returns the exit status it ends with.
   int OpenFails(std::string_view argument) {
-    state->dataFile.PathVariable = "";
+    IsolateSearch();
     found = LocateDataFile(state->console, state->dataFile, argument);
     try {
       Open();
@@ -407,7 +524,6 @@ TEST_F(MissingFileBoxTest, BoxShowsTheFirst38CharactersOfThePathInBothSchemes) {
 
 TEST_F(MissingFileBoxTest, NothingFoundQuotes38Blanks) {
   fs::current_path(dir.Path());
-  state->dataFile.PathVariable = "";
   found = LocateDataFile(state->console, state->dataFile, std::nullopt);
   EXPECT_THROW(Open(), ProgramExit);
   EXPECT_EQ(RowText(Shown(), 12, 22, 58), "│    \"" + std::string(31, ' '));

@@ -93,7 +93,8 @@ std::string PageFrom(int first, int count) {
   for (int i = 0; i < 16; ++i) {
     const int entry = (first - 1 + i) % count + 1;
     if (!page.empty()) page += ' ';
-    page += (entry == 1 ? "*" : "") + std::to_string(entry);
+    if (entry == 1) page += '*';
+    page += std::to_string(entry);
   }
   return page;
 }

@@ -81,7 +81,7 @@ TEST_F(ProgramTest, TheMenuShowsTheTitleAndAnsweringNoBringsItBack) {
 
 TEST_F(ProgramTest, AMissingDataFileEndsWithStatus2AndNoErrorBox) {
   const std::string searched = directory.string();
-  state->dataFile.PathVariable = searched;
+  state->dataFile.Search.path = searched;
   const std::string missing = (directory / "none.dat").string();
   EXPECT_EQ(Run({missing.c_str()}), 2);
   for (int row = 10; row <= 14; ++row)

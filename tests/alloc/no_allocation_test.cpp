@@ -105,13 +105,14 @@ TEST(NoAllocationTest, ALookupFromTheCommandLineAllocatesNothing) {
   std::fflush(stdout);
   dup2(null, STDOUT_FILENO);
 
+  static const SearchEnvironment environment;  // not searched: the file is named
   int statuses[2] = {-1, -1};
   const char* searches[][4] = {{"-f", "place", path.c_str()}, {"-t", "-l", "us", path.c_str()}};
   const int counts[] = {3, 4};
   counting = true;
   for (int run = 0; run < 2; ++run) {
     const CommandLine line = ParseCommandLine(counts[run], searches[run]);
-    statuses[run] = RunLookup(line, "");
+    statuses[run] = RunLookup(line, environment);
   }
   counting = false;
 

@@ -24,11 +24,11 @@ std::string ProgramCommand(const std::vector<std::string>& arguments, const std:
   bool localeGiven = false;
   for (const std::string& word : environment) {
     localeGiven = localeGiven || word.rfind("LC_ALL=", 0) == 0;
-    command += " " + ShellQuote(word);
+    command.append(" ").append(ShellQuote(word));
   }
   if (!localeGiven) command += " LC_ALL=C.UTF-8";
-  command += " " + ShellQuote(program);
-  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+  command.append(" ").append(ShellQuote(program));
+  for (const std::string& argument : arguments) command.append(" ").append(ShellQuote(argument));
   return command;
 }
 

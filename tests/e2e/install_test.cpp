@@ -1,43 +1,20 @@
 // `cmake --install` into a temporary prefix, then the installed program run from another
-// directory: it must find KESTRUN.DAT beside itself along PATH and show the menu.
+// directory: it must find its KESTRUN.DAT in share/kestrun/ of that prefix and show the menu.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <string>
 
+#include "tests/e2e/installed_copy.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace kestrun::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The description (columns 7 to 38, trailing blanks dropped) of the data file's first record that
-// the whole-database listing shows and that has one; empty when there is none.
-std::string FirstListedDescription(const std::string& data) {
-  std::size_t start = 0;
-  while (start < data.size() && data[start] != '\x1A') {
-    std::size_t end = data.find_first_of("\r\n\x1A", start);
-    if (end == std::string::npos) end = data.size();
-    const std::string line = data.substr(start, end - start);
-    const std::string kind = line.size() > 3 ? line.substr(3, 1) : "";
-    std::string description = line.size() > 6 ? line.substr(6, 32) : "";
-    description.erase(description.find_last_not_of(' ') + 1);
-    if (kind < "9" && !description.empty()) return description;
-    start = end + (data.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return {};
-}
 
 class InstallTest : public ::testing::Test {
  protected:
@@ -46,8 +23,6 @@ class InstallTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     prefix_ = root_ / "prefix";
-    elsewhere_ = root_ / "elsewhere";
-    fs::create_directories(elsewhere_);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -61,46 +36,34 @@ class InstallTest : public ::testing::Test {
                        ShellQuote(prefix_.string()) + " 2>&1; echo \"status $?\"");
   }
 
-  fs::path root_, prefix_, elsewhere_;
+  fs::path root_, prefix_;
 };
 
-TEST_F(InstallTest, InstalledProgramFindsItsDataAlongPathAndRuns) {
+TEST_F(InstallTest, TheInstalledCopyFindsItsDataBesideItselfFromAnyDirectory) {
   const std::string output = Install();
   ASSERT_NE(output.find("status 0"), std::string::npos) << output;
 
+  // The program, its data and its page, and nothing of the test scaffolding built beside them.
+  std::set<std::string> installed;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix_))
+    if (!entry.is_directory()) installed.insert(fs::relative(entry.path(), prefix_).string());
+  EXPECT_EQ(installed, (std::set<std::string>{"bin/kestrun", "share/bash-completion/completions/kestrun",
+                                              "share/kestrun/KESTRUN.DAT", "share/man/man1/kestrun.1"}));
+
   const fs::path program = prefix_ / "bin" / "kestrun";
   EXPECT_EQ(access(program.c_str(), X_OK), 0) << program;
-  const std::string shippedData = ReadWhole(fs::path(KESTRUN_SOURCE_DIR) / "KESTRUN.DAT");
+  const std::string shippedData = ReadWholeFile(fs::path(KESTRUN_SOURCE_DIR) / "KESTRUN.DAT");
   // Compared whole but reported by name: the data file is too long to print.
-  EXPECT_TRUE(ReadWhole(prefix_ / "bin" / "KESTRUN.DAT") == shippedData) << "bin/KESTRUN.DAT differs or is missing";
-  EXPECT_TRUE(ReadWhole(prefix_ / "share" / "man" / "man1" / "kestrun.1") ==
-              ReadWhole(fs::path(KESTRUN_SOURCE_DIR) / "doc" / "kestrun.1"))
+  EXPECT_TRUE(ReadWholeFile(prefix_ / "share" / "kestrun" / "KESTRUN.DAT") == shippedData)
+      << "share/kestrun/KESTRUN.DAT differs or is missing";
+  EXPECT_TRUE(ReadWholeFile(prefix_ / "share" / "man" / "man1" / "kestrun.1") ==
+              ReadWholeFile(fs::path(KESTRUN_SOURCE_DIR) / "doc" / "kestrun.1"))
       << "share/man/man1/kestrun.1 differs or is missing";
 
-  // No data file in the working directory and none named on the command line: only the search
-  // along PATH can find the installed one.
-  ASSERT_FALSE(fs::exists(elsewhere_ / "KESTRUN.DAT"));
-  TmuxSession::Options options;
-  options.workingDirectory = elsewhere_.string();
-  TmuxSession session("PATH=" + ShellQuote((prefix_ / "bin").string() + ":/usr/bin:/bin") + " exec " +
-                          ShellQuote(program.string()),
-                      options);
-  ASSERT_TRUE(session.WaitFor("Pick an Option-- or Quit")) << testing::PrintToString(session.Rows());
-  EXPECT_TRUE(session.WaitFor("KESTRUN  (Version 2.00)   2/01/90", 1s, 1));
-
-  // The records came from the installed file: its first entry heads the whole-database listing.
-  const std::string description = FirstListedDescription(shippedData);
-  if (!description.empty()) {
-    session.SendKeys({"D"});
-    EXPECT_TRUE(session.WaitFor(description)) << testing::PrintToString(session.Rows());
-    session.SendKeys({"Escape"});
-    ASSERT_TRUE(session.WaitFor("Pick an Option-- or Quit"));
-  }
-
-  session.SendKeys({"Escape"});
-  ASSERT_TRUE(session.WaitFor("Are You Sure You Want To Quit? (Y/N)", 5s, 3));
-  session.SendKeys({"y"});
-  EXPECT_EQ(session.WaitForExit(), 0);
+  // Started from an empty directory with neither PATH nor the XDG variables leading to the
+  // prefix: only the program's own location can.
+  TmuxSession session("exec " + IsolatedProgramCommand(program, root_), EmptyWorkingDirectory(root_));
+  ExpectMenuOnData(session, shippedData);
 }
 
 // The page must render cleanly wherever it is installed; groff names every markup fault.

@@ -124,10 +124,11 @@ TEST_F(LookupTest, ExitStatusesAndTheirMessages) {
   EXPECT_EQ(missing.err, "kestrun: cannot open the data file no-such.dat: No such file or directory\n");
 
   fs::create_directories(Path("empty"));
-  const Result none = Shell("cd empty && PATH=/nowhere \"$K\" -f 416");
+  const Result none =
+      Shell("cd empty && PATH=/nowhere HOME=/nowhere XDG_DATA_HOME= XDG_DATA_DIRS=/nowhere \"$K\" -f 416");
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.out, "") << "no not-found line on standard output";
-  EXPECT_EQ(none.err, "kestrun: KESTRUN.DAT not found in the current directory or along PATH\n");
+  EXPECT_EQ(none.err, "kestrun: KESTRUN.DAT not found in the current directory, along PATH or in the data directories\n");
 
   // A file that opens and then fails to read: the file-error code, as the full-screen program's.
   const Result unreadable = Shell("\"$K\" -f 416 /proc/self/mem");

@@ -63,8 +63,8 @@ TmuxSession::TmuxSession(const std::string& shellCommand, const Options& options
                       "set -g exit-empty off \\; set -g default-terminal " +
                       ShellQuote(options.term) + " \\; set -g status off \\; new-session -d -x " +
                       std::to_string(options.columns) + " -y " + std::to_string(options.rows);
-  if (!options.workingDirectory.empty()) start += " -c " + ShellQuote(options.workingDirectory);
-  start += " " + ShellQuote(shellCommand);
+  if (!options.workingDirectory.empty()) start.append(" -c ").append(ShellQuote(options.workingDirectory));
+  start.append(" ").append(ShellQuote(shellCommand));
   Tmux(start);
 }
 
@@ -76,7 +76,7 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   std::string words;
-  for (const std::string& key : keys) words += " " + ShellQuote(key);
+  for (const std::string& key : keys) words.append(" ").append(ShellQuote(key));
   Tmux("send-keys -t 0" + words);
 }
 
