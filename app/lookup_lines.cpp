@@ -27,7 +27,7 @@ class CellLine {
         continue;
       }
       if (cursor_ >= kMaxCells) continue;
-      cells_[cursor_++] = static_cast<std::uint8_t>(ch);
+      cells_[cursor_++] = ch;
       if (cursor_ > used_) used_ = cursor_;
     }
   }
@@ -37,11 +37,17 @@ class CellLine {
     std::size_t from = 0, to = used_;
     while (to > from && IsBlank(cells_[to - 1])) --to;
     while (trimLeading && from < to && IsBlank(cells_[from])) ++from;
-    for (std::size_t i = from; i < to; ++i) {
-      const std::uint8_t code = cells_[i];
-      if (code >= ' ' && code < kDelete) {
-        out.Put(static_cast<char>(code));  // printable ASCII is its own glyph
-      } else if (style.utf8) {
+    while (from < to) {
+      // Printable ASCII is its own glyph: a run of it goes out as it stands.
+      std::size_t run = from;
+      while (run < to && IsPlainAscii(cells_[run])) ++run;
+      if (run > from) {
+        out.Put(std::string_view(cells_.data() + from, run - from));
+        from = run;
+        continue;
+      }
+      const auto code = static_cast<std::uint8_t>(cells_[from++]);
+      if (style.utf8) {
         out.Put(Cp437Utf8(code));
       } else {
         out.Put(Cp437Ascii(code));
@@ -51,9 +57,14 @@ class CellLine {
 
  private:
   // Code 0 shows as a blank too.
-  static bool IsBlank(std::uint8_t code) { return code == ' ' || code == 0; }
+  static bool IsBlank(char cell) { return cell == ' ' || cell == 0; }
+  static bool IsPlainAscii(char cell) {
+    const auto code = static_cast<std::uint8_t>(cell);
+    return code >= ' ' && code < kDelete;
+  }
 
-  std::array<std::uint8_t, kMaxCells> cells_{};
+  // Only the cells below used_ are ever read, and each of them has been written.
+  std::array<char, kMaxCells> cells_;
   std::size_t cursor_ = 0;
   std::size_t used_ = 0;
 };
