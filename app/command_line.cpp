@@ -78,6 +78,35 @@ std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSe
   return {};
 }
 
+// Every option, in both spellings. An option with a value name takes the next word as its value
+// (or the rest of its own word: -fTEXT, --find=TEXT).
+enum class Option { Find, Listing, Tab, Help, Version };
+struct OptionSpec {
+  char shortName;
+  std::string_view longName;
+  Option option;
+  std::string_view valueName;  // empty: the option takes no value
+};
+constexpr OptionSpec kOptions[] = {
+    {'f', "find", Option::Find, "a search text"},
+    {'l', "listing", Option::Listing, "a listing name"},
+    {'t', "tab", Option::Tab, {}},
+    {'h', "help", Option::Help, {}},
+    {'V', "version", Option::Version, {}},
+};
+
+const OptionSpec* ShortOption(char name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.shortName == name) return &spec;
+  return nullptr;
+}
+
+const OptionSpec* LongOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.longName == name) return &spec;
+  return nullptr;
+}
+
 class Parser {
  public:
   Parser(int count, const char* const* arguments, EncodingQuery isUtf8)
@@ -92,11 +121,11 @@ class Parser {
         break;
       }
       if (word.size() < 2 || word[0] != '-') break;  // the options end; "-" is a word
-      const bool finished = word[1] == '-' ? LongOption(word.substr(2), index) : ShortOptions(word, index);
+      const bool finished = word[1] == '-' ? TakeLong(word.substr(2), index) : TakeShorts(word, index);
       if (finished) return line_;
     }
     TakeWords(count_ - index, arguments_ + index);
-    if (sawFind_ || sawListing_) {
+    if (line_.hasSearch || sawListing_) {
       line_.action = CommandAction::Lookup;
     } else if (line_.tabSeparated) {
       Fail("option '-t' needs '-f TEXT' or '-l NAME'");
@@ -105,65 +134,75 @@ class Parser {
   }
 
  private:
-  // Each returns true when the parse is over: help, version or a usage error.
-  bool LongOption(std::string_view option, int& index) {
-    const std::size_t equals = option.find('=');
-    const std::string_view name = option.substr(0, equals);
-    const bool hasValue = equals != std::string_view::npos;
-    const std::string_view value = hasValue ? option.substr(equals + 1) : std::string_view{};
-    if (name == "find" || name == "listing") {
-      if (!hasValue && !NextWord(index, option.substr(0, equals), name[0])) return true;
-      return TakeValue(name[0], hasValue ? value : std::string_view(arguments_[index]));
+  // Each Take returns true when the parse is over: help, version or a usage error.
+
+  // --name or --name=value, without the dashes.
+  bool TakeLong(std::string_view word, int& index) {
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    const OptionSpec* spec = LongOption(name);
+    if (spec == nullptr) return Fail("unknown option '--", word, "'");
+    if (equals != std::string_view::npos) {
+      if (spec->valueName.empty()) return Fail("option '--", name, "' takes no value");
+      return Take(*spec, word.substr(equals + 1));
     }
-    if (name != "help" && name != "version" && name != "tab") return Fail("unknown option '--", option, "'");
-    if (hasValue) return Fail("option '--", name, "' takes no value");
-    return Flag(name[0] == 'h' ? 'h' : name[0] == 'v' ? 'V' : 't');
+    if (spec->valueName.empty()) return Take(*spec, {});
+    if (!NextWord(index, "--", name, *spec)) return true;
+    return Take(*spec, arguments_[index]);
   }
 
-  bool ShortOptions(std::string_view word, int& index) {
+  // -x, a cluster of them (-tf), or one with its value attached (-fTEXT).
+  bool TakeShorts(std::string_view word, int& index) {
     for (std::size_t at = 1; at < word.size(); ++at) {
-      const char option = word[at];
-      if (option == 'f' || option == 'l') {
-        if (at + 1 < word.size()) return TakeValue(option, word.substr(at + 1));
-        if (!NextWord(index, word.substr(at, 1), option)) return true;
-        return TakeValue(option, arguments_[index]);
+      const OptionSpec* spec = ShortOption(word[at]);
+      if (spec == nullptr) return Fail("unknown option '-", word.substr(at, 1), "'");
+      if (spec->valueName.empty()) {
+        if (Take(*spec, {})) return true;
+        continue;
       }
-      if (option != 'h' && option != 'V' && option != 't') return Fail("unknown option '-", word.substr(at, 1), "'");
-      if (Flag(option)) return true;
+      if (at + 1 < word.size()) return Take(*spec, word.substr(at + 1));
+      if (!NextWord(index, "-", word.substr(at, 1), *spec)) return true;
+      return Take(*spec, arguments_[index]);
     }
     return false;
   }
 
-  bool Flag(char option) {
-    if (option == 'h') line_.action = CommandAction::Help;
-    if (option == 'V') line_.action = CommandAction::Version;
-    if (option == 't') line_.tabSeparated = true;
-    return option != 't';
-  }
-
-  // Moves to the word after an option that needs one; false (a usage error) when there is none.
-  bool NextWord(int& index, std::string_view option, char which) {
+  // Moves to the word after an option that needs a value; false (a usage error) when there is none.
+  bool NextWord(int& index, std::string_view dashes, std::string_view name, const OptionSpec& spec) {
     if (index + 1 < count_) {
       ++index;
       return true;
     }
-    Fail(option.size() == 1 ? "option '-" : "option '--", option,
-         which == 'f' ? "' needs a search text" : "' needs a listing name");
+    Fail(dashes.size() == 1 ? "option '-" : "option '--", name, "' needs ");
+    line_.error.Append(spec.valueName);
     return false;
   }
 
-  bool TakeValue(char option, std::string_view value) {
-    if (option == 'f') {
-      sawFind_ = true;
-      line_.hasSearch = true;
-      const std::string_view problem = TakeSearchText(value, isUtf8_(), line_.searchText);
-      return problem.empty() ? false : Fail(problem);
+  bool Take(const OptionSpec& spec, std::string_view value) {
+    switch (spec.option) {
+      case Option::Help:
+        line_.action = CommandAction::Help;
+        return true;
+      case Option::Version:
+        line_.action = CommandAction::Version;
+        return true;
+      case Option::Tab:
+        line_.tabSeparated = true;
+        return false;
+      case Option::Find: {
+        line_.hasSearch = true;
+        const std::string_view problem = TakeSearchText(value, isUtf8_(), line_.searchText);
+        return problem.empty() ? false : Fail(problem);
+      }
+      case Option::Listing:
+        sawListing_ = true;
+        line_.listing = ListingNumber(value);
+        if (line_.listing != 0) return false;
+        if (value.empty()) return Fail("the listing name is empty");
+        return Fail("unknown listing '", value,
+                    "' (AreaCodes, US/AreaCode, Non-US/A-Cd, CountryCode, DataBase or 1-5)");
     }
-    sawListing_ = true;
-    line_.listing = ListingNumber(value);
-    if (line_.listing != 0) return false;
-    if (value.empty()) return Fail("the listing name is empty");
-    return Fail("unknown listing '", value, "' (AreaCodes, US/AreaCode, Non-US/A-Cd, CountryCode, DataBase or 1-5)");
+    return false;
   }
 
   // The words after the options, as the program has always taken them.
@@ -191,7 +230,6 @@ class Parser {
   const char* const* arguments_;
   EncodingQuery isUtf8_;
   CommandLine line_;
-  bool sawFind_ = false;
   bool sawListing_ = false;
 };
 
