@@ -11,6 +11,7 @@
 #include "console/locale_encoding.h"
 #include "console/program_exit.h"
 #include "data/data_file.h"
+#include "data/file_error_codes.h"
 #include "data/listing.h"
 #include "data/search_path.h"
 
@@ -52,13 +53,23 @@ bool LoadDataFile(const CommandLine& line, const SearchEnvironment& environment,
     return false;
   }
   try {
+    errno = 0;
     LoadRecords(records, fd);
   } catch (const FatalError& failure) {
     const int error = errno;
     ByteBuffer<OutputChannel::kMaxLineBytes> problem;
     problem.Put("cannot read the data file ");
     problem.Put(path.View().substr(0, OutputChannel::kMaxLineBytes / 2));
-    ReportError(problem.View(), std::strerror(error));
+    // The system's words when the failure is the system's error; else the code alone (a bound
+    // of the loader, say).
+    if (error != 0 && FileErrorCode(error) == failure.code) {
+      ReportError(problem.View(), std::strerror(error));
+    } else {
+      problem.Put(" (error ");
+      problem.PutNumber(failure.code);
+      problem.Put(")");
+      ReportError(problem.View());
+    }
     status = failure.code;
     return false;
   }
