@@ -32,11 +32,32 @@ std::string RawBytes() {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void LoadInto(ProgramState& state) {
+  const DataFilePath path = LocateDataFile(state.console, state.dataFile, std::string_view(kShippedPath));
+  LoadRecords(state.records, OpenDataFile(state.console, state.flags.MonoMode, state.dataFile, path));
+}
+
+// The codes of the lines the program's listing `mode` holds for the search `text`, continuation
+// lines included (a name on one is found there), in order.
+std::vector<std::string> ListedCodes(ViewMode mode, std::string_view text) {
+  ScriptedBackend backend;
+  auto state = std::make_unique<ProgramState>(backend);
+  LoadInto(*state);
+  state->listing.SearchText = text;
+  state->listing.SearchLength = static_cast<int>(text.size());
+  BuildListing(state->listing, state->records, mode);
+  std::vector<std::string> codes;
+  for (int i = 0; i < state->listing.ResultCount; ++i) {
+    const AreaRecord& r = state->listing.ResultList[i];
+    if (r.Code.View() != "   ") codes.emplace_back(r.Code.View());
+  }
+  return codes;
+}
+
 std::vector<Record> LoadShipped() {
   ScriptedBackend backend;
   auto state = std::make_unique<ProgramState>(backend);
-  const DataFilePath path = LocateDataFile(state->console, state->dataFile, std::string_view(kShippedPath));
-  LoadRecords(state->records, OpenDataFile(state->console, state->flags.MonoMode, state->dataFile, path));
+  LoadInto(*state);
   std::vector<Record> records;
   for (int i = 0; i < state->records.RecordCount; ++i) {
     const AreaRecord& r = state->records.RecordTable[i];
@@ -44,6 +65,20 @@ std::vector<Record> LoadShipped() {
                        std::string(r.State.View()), std::string(r.Description.View())});
   }
   return records;
+}
+
+// The record of `code` and `kind` whose State is `state`, and the names of its continuation lines.
+std::string DescriptionOf(const std::vector<Record>& records, const std::string& code, const std::string& kind,
+                          const std::string& state) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Record& r = records[i];
+    if (r.Continuation() || r.code != code || r.kind != kind || r.state != state) continue;
+    std::string text = r.description;
+    for (std::size_t j = i + 1; j < records.size() && records[j].Continuation(); ++j)
+      text += ", " + records[j].description;
+    return text;
+  }
+  return "";
 }
 
 class ShippedData : public ::testing::Test {
@@ -163,7 +198,12 @@ TEST_F(ShippedData, AreaCodesThenCountryCodesThenServiceCodesEachAscending) {
     SCOPED_TRACE(a.code + a.kind + " then " + b.code + b.kind);
     ASSERT_LE(group(a), group(b));
     if (group(a) == group(b)) {
-      EXPECT_LT(a.Number(), b.Number()) << "ascending, no code twice";
+      // A code that serves several provinces has one record for each, next to each other.
+      EXPECT_LE(a.Number(), b.Number()) << "ascending";
+      if (a.Number() == b.Number()) {
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_LT(a.state, b.state) << "a code once per region";
+      }
     }
   }
 }
@@ -190,12 +230,87 @@ TEST_F(ShippedData, WellKnownCodes) {
     EXPECT_EQ(r->state, c.state) << c.code;
     EXPECT_NE(r->description.find(c.namePart), std::string::npos) << c.code << ": " << r->description;
   }
-  // Places beyond the first line are continuation lines right after it.
+  // Names beyond the first line are continuation lines right after it.
   const auto uk = std::find_if(Records().begin(), Records().end(),
                                [](const Record& r) { return r.code == "44 " && r.kind == "3"; });
   ASSERT_NE(uk + 1, Records().end());
   EXPECT_EQ(uk[1].state, "ZZ");
-  EXPECT_NE((uk[0].description + ", " + uk[1].description).find("Isle of Man"), std::string::npos);
+  EXPECT_NE(DescriptionOf(Records(), "44 ", "3", "YY").find("Isle of Man"), std::string::npos);
+}
+
+TEST_F(ShippedData, OverlaysAndCodesOfSeveralRegionsNameTheirPlaces) {
+  struct Case {
+    const char* code;
+    const char* kind;
+    const char* state;
+    const char* namePart;
+  } cases[] = {
+      {"346", "1", "TX", "Houston"},        {"737", "1", "TX", "Austin"},
+      {"647", "2", "ON", "Toronto"},        {"587", "2", "AB", "Calgary"},
+      {"236", "2", "BC", "Vancouver"},      {"986", "1", "ID", "Idaho statewide: Boise"},
+      {"934", "1", "NY", "Suffolk County"}, {"651", "1", "MN", "St. Paul"},
+      {"314", "1", "MO", "St. Louis"},      {"506", "2", "NB", "Saint John"},
+      {"709", "2", "NL", "St. John's"},     {"867", "2", "YT", "Whitehorse"},
+      {"867", "2", "NT", "Yellowknife"},    {"867", "2", "NU", "Iqaluit"},
+      {"902", "2", "NS", "Halifax"},        {"902", "2", "PE", "Charlottetown"},
+      {"782", "2", "NS", "Halifax"},        {"782", "2", "PE", "Charlottetown"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = DescriptionOf(Records(), c.code, c.kind, c.state);
+    EXPECT_NE(text.find(c.namePart), std::string::npos) << c.code << " " << c.state << ": " << text;
+  }
+}
+
+TEST_F(ShippedData, CallingCodeOneAndTheNamesPeopleSearchCountriesBy) {
+  const std::string plan = DescriptionOf(Records(), "1  ", "3", "YY");
+  for (const char* name : {"United States", "USA", "Canada", "Jamaica", "Bahamas", "Puerto Rico"})
+    EXPECT_NE(plan.find(name), std::string::npos) << name << " in " << plan;
+
+  struct Case {
+    const char* search;
+    const char* code;
+  } cases[] = {
+      {"UK", "44 "},        {"ENGLAND", "44 "},   {"GREAT BRITAIN", "44 "}, {"HOLLAND", "31 "},
+      {"BURMA", "95 "},     {"SWAZILAND", "268"}, {"TURKEY", "90 "},        {"TIMOR-LESTE", "670"},
+      {"EAST TIMOR", "670"}, {"IVORY COAST", "225"}, {"CZECH REPUBLIC", "420"}, {"CANADA", "1  "},
+      {"USA", "1  "},       {"UNITED STATES", "1  "},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> codes = ListedCodes(CountryCodes, c.search);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end())
+        << c.search << " lists " << testing::PrintToString(codes);
+  }
+}
+
+TEST_F(ShippedData, SearchesForAPlaceOrARegionFindEveryCodeOfIt) {
+  struct Case {
+    ViewMode mode;
+    const char* search;
+    std::vector<std::string> codes;
+  } cases[] = {
+      {UsAreaCodes, "HOUSTON", {"281", "346", "713", "832"}},
+      {UsAreaCodes, "AUSTIN", {"512", "737"}},
+      {UsAreaCodes, "ST. PAUL", {"651"}},
+      {UsAreaCodes, "SUFFOLK COUNTY", {"631", "934"}},
+      {NonUsAreaCodes, "CALGARY", {"368", "403", "587", "825"}},
+      {NonUsAreaCodes, "EDMONTON", {"368", "587", "780", "825"}},
+      {NonUsAreaCodes, "TORONTO", {"416", "437", "647"}},
+      {NonUsAreaCodes, "VANCOUVER", {"236", "257", "604", "672", "778"}},
+      {NonUsAreaCodes, "PE", {"782", "902"}},
+      {NonUsAreaCodes, "NU", {"867"}},
+      {NonUsAreaCodes, "YT", {"867"}},
+      {NonUsAreaCodes, "NT", {"867"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> codes = ListedCodes(c.mode, c.search);
+    for (const std::string& code : c.codes)
+      EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end())
+          << c.search << " misses " << code << ": " << testing::PrintToString(codes);
+  }
+}
+
+TEST_F(ShippedData, LeavesRecordsFreeForTheUsersOwnEntries) {
+  EXPECT_LE(Records().size() + 10, static_cast<std::size_t>(kMaxRecords));
 }
 
 TEST_F(ShippedData, EveryStateHasAnAreaCode) {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\r", "\u2192 201   NJ", 7},
                   {"\x1bOB", "  202   DC", 7},
                   {"\x1bOA", "\u2192 201   NJ", 7},
-                  {"\x1bOC", "  215   PA", 7},  // Right is PgDn
+                  {"\x1bOC", "  217   IL", 7},  // Right is PgDn
                   {"\x1bOD", "\u2192 201   NJ", 7}}}),
     [](const auto& test) { return std::string(test.param.name); });
 

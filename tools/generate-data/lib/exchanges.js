@@ -23,16 +23,14 @@ function loadGeocodes() {
 // street or district before the place dropped: "Downtown Brooklyn, Brooklyn, NY" is Brooklyn);
 // "Texas" and "Nova Scotia/Prince Edward Island" name whole regions; anything else ("New
 // Providence") is a place of unknown region.
-// Place names that the geocoding gives in a telephone company's shortened form.
-const SPELLED_OUT = {
-  Chtamstths: 'St. Thomas',
-};
-
-function parseGeocode(text) {
-  const parts = toAscii(text).split(', ').map((part) => SPELLED_OUT[part.trim()] ?? part.trim());
+// `spellings` maps "place|region" to the place's own spelling where the geocoding writes it
+// otherwise ("Saint Paul|MN" is "St. Paul").
+function parseGeocode(text, spellings = new Map()) {
+  const parts = toAscii(text).split(', ').map((part) => part.trim());
   const last = parts[parts.length - 1];
   if (parts.length >= 2 && isKnownRegionCode(last)) {
-    return { place: parts[parts.length - 2], region: last };
+    const place = parts[parts.length - 2];
+    return { place: spellings.get(`${place}|${last}`) ?? place, region: last };
   }
   const regions = last.split('/').map(regionCodeForName);
   if (parts.length === 1 && regions.every(Boolean)) return { regions };
@@ -41,7 +39,9 @@ function parseGeocode(text) {
 
 // Each area code's geography: { whole, places } where `whole` is the parsed three-digit geocode
 // (or null) and `places` maps "place|region" to { place, region, exchanges }.
-function geographyByNpa() {
+const EXCHANGES_PER_CODE = 800;  // 200 to 999
+
+function geographyByNpa(spellings = new Map()) {
   const codes = loadGeocodes();
   const result = new Map();
   const npaOf = (npa) => {
@@ -49,7 +49,7 @@ function geographyByNpa() {
     return result.get(npa);
   };
   for (const [prefix, text] of Object.entries(codes)) {
-    if (prefix.length === 3) npaOf(Number(prefix)).whole = parseGeocode(text);
+    if (prefix.length === 3) npaOf(Number(prefix)).whole = parseGeocode(text, spellings);
   }
   const npas = new Set(Object.keys(codes).filter((p) => p.length > 3).map((p) => p.slice(0, 3)));
   for (const npa of npas) {
@@ -60,12 +60,20 @@ function geographyByNpa() {
         text = codes[digits.slice(0, length)] ?? null;
       }
       if (text === null) continue;
-      const parsed = parseGeocode(text);
+      const parsed = parseGeocode(text, spellings);
       if (!parsed.place) continue;  // a whole state or province says nothing finer
       const key = `${parsed.place}|${parsed.region ?? ''}`;
       const places = npaOf(Number(npa)).places;
       if (!places.has(key)) places.set(key, { place: parsed.place, region: parsed.region, exchanges: 0 });
       places.get(key).exchanges += 1;
+    }
+  }
+  // A code the geocoding knows only as one place ("New York, NY" for all of 212) has that place
+  // in every exchange.
+  for (const geo of result.values()) {
+    if (!geo.places.size && geo.whole?.place) {
+      const { place, region } = geo.whole;
+      geo.places.set(`${place}|${region ?? ''}`, { place, region, exchanges: EXCHANGES_PER_CODE, fromWhole: true });
     }
   }
   return result;

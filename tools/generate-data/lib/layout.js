@@ -1,9 +1,9 @@
 'use strict';
 // Turning entries into the data file's fixed-column lines.
 //
-// An entry is { code, kind, state, parts }, each part { text, weight, mandatory, lineEnd }. Its
-// parts are written in order, joined by ", ", into description lines of at most 32 characters (a
-// part marked lineEnd closes its line); the first
+// An entry is { code, kind, state, parts }, each part { text, weight, mandatory, lineEnd, glue }.
+// Its parts are written in order, joined by ", " (or the part's own glue), into description lines
+// of at most 32 characters (a part marked lineEnd closes its line); the first
 // line is the record itself and the others are "ZZ" continuation lines. An entry always keeps
 // its first line and every line that holds a mandatory part; the other continuation lines
 // compete for the records left in the budget, the heaviest (most exchanges) first.
@@ -21,9 +21,10 @@ function packLines(parts, dropped) {
       dropped.push(part.text);
       continue;
     }
+    const glue = part.glue ?? SEPARATOR;
     if (current && !current.closed &&
-        current.text.length + SEPARATOR.length + part.text.length <= DESCRIPTION_WIDTH) {
-      current.text += SEPARATOR + part.text;
+        current.text.length + glue.length + part.text.length <= DESCRIPTION_WIDTH) {
+      current.text += glue + part.text;
       current.weight += part.weight;
       current.mandatory ||= part.mandatory;
     } else {
@@ -91,4 +92,4 @@ function layOut(entries, budget) {
   return { lines, continuations, unshown, dropped };
 }
 
-module.exports = { layOut, packLines, allocateLines, DESCRIPTION_WIDTH };
+module.exports = { layOut, packLines, allocateLines, DESCRIPTION_WIDTH, SEPARATOR };

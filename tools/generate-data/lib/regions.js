@@ -59,8 +59,15 @@ function regionName(code) {
   return (US_STATES[code] ?? CANADA[code])[0];
 }
 
+// How a description says that a code serves the whole of the region.
+function wholeRegionWord(code) {
+  if (isUsState(code)) return 'statewide';
+  return ['NT', 'NU', 'YT'].includes(code) ? 'territory-wide' : 'province-wide';
+}
+
 module.exports = {
   US_TERRITORIES,
+  wholeRegionWord,
   regionCodeForName,
   isUsState,
   isCanadianProvince,

@@ -77,7 +77,9 @@ test('geocodes name a place in a region, whole regions, or a place alone', () =>
   assert.deepEqual(parseGeocode('British Colombia'), { regions: ['BC'] });
   assert.deepEqual(parseGeocode('Nova Scotia/Prince Edward Island'), { regions: ['NS', 'PE'] });
   assert.deepEqual(parseGeocode('Inagua/Mayaguana'), { place: 'Inagua/Mayaguana', region: null });
-  assert.deepEqual(parseGeocode('Chtamstths, VI'), { place: 'St. Thomas', region: 'VI' });
+  const spellings = new Map([['Chtamstths|VI', 'St. Thomas']]);
+  assert.deepEqual(parseGeocode('Chtamstths, VI', spellings), { place: 'St. Thomas', region: 'VI' });
+  assert.deepEqual(parseGeocode('Chtamstths, PR', spellings), { place: 'Chtamstths', region: 'PR' });
 });
 
 test('names become plain ASCII or the generator stops', () => {
