@@ -1,63 +1,45 @@
 #include "app/fatal_signals.h"
 
-#include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
-
 
 #include "app/fatal_error_box.h"
 #include "app/fault_codes.h"
+#include "console/signal_handlers.h"
 
 namespace kestrun {
 
 namespace {
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// The handler runs on its own stack so that it still runs when the main stack has overflowed.
-alignas(16) char alternateStack[64 * 1024];
+// What the box needs inside the handler (console/signal_handlers.cpp lists what a handler may
+// enter); set once at start-up.
+struct FaultBoxTarget {
+  ProgramState* state = nullptr;
+  TerminalBackend* terminal = nullptr;
+  const void* stackTop = nullptr;
+  unsigned long stackLimit = 0;
+};
+FaultBoxTarget faultBoxTarget;
 
-ProgramState* handlerState = nullptr;
-TerminalBackend* handlerTerminal = nullptr;
-const void* mainStackTop = nullptr;
-unsigned long mainStackLimit = 0;
-volatile sig_atomic_t installed = 0;
-
-void OnFault(int signal, siginfo_t* info, void*) {
-  const int code = FaultCodeForSignal(signal, info != nullptr ? info->si_addr : nullptr, mainStackTop, mainStackLimit);
-  if (handlerState != nullptr && handlerTerminal != nullptr) {
-    FatalErrorBox(*handlerState, code);
-    handlerTerminal->Present(handlerState->console.GetScreen());
-    handlerTerminal->RestoreFromSignal();
-  }
-  _exit(code);
+int ShowFaultBox(int signal, const void* faultAddress, void* context) {
+  const FaultBoxTarget& target = *static_cast<const FaultBoxTarget*>(context);
+  const int code = FaultCodeForSignal(signal, faultAddress, target.stackTop, target.stackLimit);
+  FatalErrorBox(*target.state, code);
+  target.terminal->Present(target.state->console.GetScreen());
+  return code;
 }
 
 }  // namespace
 
 void InstallFatalSignalHandlers(ProgramState& state, TerminalBackend& terminal, const void* stackTop) {
-  handlerState = &state;
-  handlerTerminal = &terminal;
-  mainStackTop = stackTop;
   rlimit limit{};
-  mainStackLimit = getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 8UL << 20;
-
-  stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
-  sigaltstack(&stack, nullptr);
-
-  struct sigaction action{};
-  action.sa_sigaction = OnFault;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kFaultSignals) sigaction(signal, &action, nullptr);
-  installed = 1;
+  faultBoxTarget.state = &state;
+  faultBoxTarget.terminal = &terminal;
+  faultBoxTarget.stackTop = stackTop;
+  faultBoxTarget.stackLimit =
+      getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 8UL << 20;
+  SetFaultReporter(ShowFaultBox, &faultBoxTarget);
 }
 
-void RemoveFatalSignalHandlers() {
-  if (!installed) return;
-  for (int signal : kFaultSignals) ::signal(signal, SIG_DFL);
-  installed = 0;
-}
+void RemoveFatalSignalHandlers() { SetFaultReporter(nullptr, nullptr); }
 
 }  // namespace kestrun

@@ -79,6 +79,8 @@ void ConfirmQuit(ProgramState& state) {
     key = state.console.NextKey();
     if (key == 'N' || key == 'Y' || key == 'n' || key == 'y') break;
     ErrorBeep(state);
+    // One beep for a burst: what was typed behind the refused key (and during its beep) goes.
+    state.console.DiscardTypeAhead();
   }
   state.flags.QuitConfirmed = key == 'Y' || key == 'y';
   state.console.WriteText(state.flags.QuitConfirmed ? " Yes" : " No ");

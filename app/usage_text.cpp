@@ -31,7 +31,7 @@ const std::string_view HelpText =
     "  0    an entry was printed (the full-screen program: Quit)\n"
     "  1    no entry matched (the full-screen program: no terminal)\n"
     "  2    the data file cannot be found or opened\n"
-    "  3-6, 100   the data file could not be read\n"
+    "  3-6, 100, 107   the data file could not be read\n"
     "  64   the command line is wrong\n"
     "  74   standard output cannot be written\n";
 

@@ -71,6 +71,10 @@ void Console::WriteText(std::string_view text) {
   }
 }
 
+void Console::WriteGlyphs(std::string_view text) {
+  for (char ch : text) WriteGlyph(static_cast<std::uint8_t>(ch));
+}
+
 void Console::WriteChar(std::uint8_t code) {
   switch (code) {
     case kBell:
@@ -86,11 +90,15 @@ void Console::WriteChar(std::uint8_t code) {
       screen_.cursorColumn = left_;
       return;
     default:
-      screen_.At(screen_.cursorColumn, screen_.cursorRow) = Cell{code, attribute_};
-      if (++screen_.cursorColumn > right_) {
-        screen_.cursorColumn = left_;
-        AdvanceLine();
-      }
+      WriteGlyph(code);
+  }
+}
+
+void Console::WriteGlyph(std::uint8_t code) {
+  screen_.At(screen_.cursorColumn, screen_.cursorRow) = Cell{code, attribute_};
+  if (++screen_.cursorColumn > right_) {
+    screen_.cursorColumn = left_;
+    AdvanceLine();
   }
 }
 

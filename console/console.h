@@ -35,8 +35,12 @@ class Console {
   void WriteText(std::string_view text);
   void WriteChar(std::uint8_t code);
   void WriteBlanks(int count);
+  // Like WriteText, but every code shows as its glyph: 7, 8, 10 and 13 too, which are not acted on.
+  void WriteGlyphs(std::string_view text);
 
   int NextKey();
+  // Drops what was typed ahead of the key just read (see ConsoleBackend::DiscardTypeAhead).
+  void DiscardTypeAhead() { backend_.DiscardTypeAhead(); }
   // Reads one echoed line into `line` (at most `capacity` characters, and never more than
   // kTypedLineMax). Keys that would go past `capacity` are refused. Enter ends the line with a line
   // end echoed; an extended key whose scan code is in `endingScanCodes` ends it with nothing
@@ -59,6 +63,7 @@ class Console {
   void Present() { backend_.Present(screen_); }
 
  private:
+  void WriteGlyph(std::uint8_t code);
   void AdvanceLine();
   void ScrollWindowUp();
   int WindowWidth() const { return right_ - left_ + 1; }

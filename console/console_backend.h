@@ -16,6 +16,8 @@ class ConsoleBackend {
   // The next code of the key stream: a character's code, or 0 followed on the next call by an
   // extended key's scan code. Blocks until a key arrives.
   virtual int ReadKeyCode() = 0;
+  // Drops the keys typed ahead of the one just read (all but an extended key's own scan code).
+  virtual void DiscardTypeAhead() = 0;
   virtual void Pause(int milliseconds) = 0;
   virtual void StartTone(int hertz) = 0;  // only called with hertz > 18
   virtual void StopTone() = 0;

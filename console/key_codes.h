@@ -8,7 +8,7 @@ namespace kestrun::keys {
 // Character codes.
 inline constexpr int kExtended = 0;  // an extended key's scan code comes next
 inline constexpr int kCtrlA = 1, kCtrlC = 3, kCtrlD = 4, kCtrlF = 6, kBackspace = 8, kEnter = 13,
-                     kCtrlS = 19, kEscape = 27;
+                     kCtrlS = 19, kCtrlZ = 26, kEscape = 27;
 
 // Scan codes of the function keys: F1 to F10 plain, with Shift, Ctrl and Alt, each a run of ten.
 inline constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,

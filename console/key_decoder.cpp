@@ -64,6 +64,14 @@ milliseconds KeyDecoder::Deadline() const {
   return Pending() ? start_ + kEscapeTimeout : milliseconds::max();
 }
 
+void KeyDecoder::LimitQueue(std::size_t codes) { limit_ = codes < kQueueCapacity ? codes : kQueueCapacity; }
+
+void KeyDecoder::Discard() {
+  Reset();
+  head_ = 0;
+  count_ = 0;
+}
+
 bool KeyDecoder::HasKey() const { return count_ > 0; }
 
 int KeyDecoder::PopKey() {
@@ -338,13 +346,13 @@ void KeyDecoder::Reset() {
 }
 
 void KeyDecoder::PushCode(int code) {
-  if (count_ == kQueueCapacity) return;
+  if (count_ >= limit_) return;
   queue_[(head_ + count_) % kQueueCapacity] = static_cast<std::uint8_t>(code);
   ++count_;
 }
 
 void KeyDecoder::PushExtended(int scanCode) {
-  if (kQueueCapacity - count_ < 2) return;
+  if (count_ + 2 > limit_) return;
   PushCode(keys::kExtended);
   PushCode(scanCode);
 }

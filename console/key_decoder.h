@@ -48,6 +48,12 @@ class KeyDecoder {
   bool Pending() const;
   std::chrono::milliseconds Deadline() const;
 
+  // Holds at most `codes` codes from now on (never more than kQueueCapacity): a smaller keyboard
+  // buffer, with the same rule for the keys that do not fit.
+  void LimitQueue(std::size_t codes);
+  // Drops every code held and any sequence still pending, as if nothing had been typed.
+  void Discard();
+
   bool HasKey() const;
   // The oldest code not yet taken, 0..255; -1 when there is none. A 0 is always followed by its
   // scan code, already in the queue.
@@ -111,6 +117,7 @@ class KeyDecoder {
   std::array<std::uint8_t, kQueueCapacity> queue_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  std::size_t limit_ = kQueueCapacity;
 };
 
 }  // namespace kestrun

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
+#include "console/key_codes.h"
 #include "console/locale_encoding.h"
 #include "console/program_exit.h"
 
@@ -23,29 +25,12 @@ namespace kestrun {
 namespace {
 
 constexpr int kHangUpStatus = 129;
-
-// Written by the resize handler, read by the backend. There is one controlling terminal, so one
-// of each.
-volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_wakeFd = -1;
-TerminalBackend* volatile g_terminal = nullptr;
-
-void OnResize(int) {
-  const int savedErrno = errno;
-  g_resized = 1;
-  const int fd = g_wakeFd;
-  if (fd >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);  // a full pipe already wakes the wait
-  }
-  errno = savedErrno;
-}
-
-void OnTermination(int signal) {
-  TerminalBackend* terminal = g_terminal;
-  if (terminal != nullptr) terminal->RestoreFromSignal();
-  _exit(128 + signal);
-}
+// How often a program resumed in the background looks whether it has the terminal again, in case
+// no SIGCONT comes with it.
+constexpr int kBackgroundCheckMs = 250;
+// Rounds of reading what waits in the terminal before a key is taken: enough for the terminal's
+// whole input buffer, never an endless loop under a flood.
+constexpr int kMaxDrainRounds = 16;
 
 std::chrono::milliseconds Now() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -79,91 +64,114 @@ bool SetModes(int fd, const termios& modes) {
 }  // namespace
 
 TerminalBackend::~TerminalBackend() {
-  if (g_terminal == this) g_terminal = nullptr;
   if (open_) Close(lastScreen_);
 }
 
 bool TerminalBackend::Open() {
   if (open_) return true;
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  termios original{};
+  undoCount_ = 0;
+  tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty_ < 0) return false;
+  undo_[undoCount_++] = &TerminalBackend::CloseTerminalDevice;
+  if (tcgetattr(tty_, &saved_) != 0) return Fail();
+  raw_ = RawModes(saved_);
+
   int wake[2] = {-1, -1};
-  if (tcgetattr(fd, &original) != 0 || pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-    const int savedErrno = errno;
-    close(fd);
-    errno = savedErrno;
-    return false;
-  }
-  tty_ = fd;
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return Fail();
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
-  saved_ = original;
-  raw_ = RawModes(original);
+  undo_[undoCount_++] = &TerminalBackend::CloseWakePipe;
 
   const bool utf8 = LocaleIsUtf8();
   const char* term = std::getenv("TERM");
   decoder_ = KeyDecoder(FamilyFromTerm(term != nullptr ? term : ""), utf8);
+  decoder_.LimitQueue(kTypeAheadCodes);
   renderer_ = TerminalRenderer(utf8 ? GlyphMode::Utf8 : GlyphMode::Ascii);
   toneSounding_ = false;
   pendingBells_ = 0;
+  background_ = 0;
+  drawn_ = 0;
+  scanCodeNext_ = false;
+  heldScanCode_ = -1;
 
-  g_resized = 0;
-  g_wakeFd = wakeWrite_;
-  struct sigaction action {};
-  action.sa_handler = OnResize;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, &previousResizeAction_);
+  // The handlers come before the first change to the terminal, so that no signal finds raw mode
+  // without one.
+  if (!InstallSignalHandlers(*this, wakeWrite_)) return Fail();
+  undo_[undoCount_++] = &TerminalBackend::RemoveHandlers;
+  jobControl_ = JobControlAllowed();
 
   restored_ = 0;
   if (!ApplyModes()) {
-    const int savedErrno = errno;
-    sigaction(SIGWINCH, &previousResizeAction_, nullptr);
     restored_ = 1;
-    ReleaseDescriptors();
-    errno = savedErrno;
-    return false;
+    return Fail();
   }
+  undo_[undoCount_++] = &TerminalBackend::RestoreModes;
   size_ = QuerySize();
   open_ = 1;
   return true;
 }
 
+bool TerminalBackend::Fail() {
+  const int savedErrno = errno;
+  UndoSetup();
+  errno = savedErrno;
+  return false;
+}
+
+void TerminalBackend::UndoSetup() {
+  while (undoCount_ > 0) (this->*undo_[--undoCount_])();
+}
+
+void TerminalBackend::CloseTerminalDevice() {
+  close(tty_);
+  tty_ = -1;
+}
+
+void TerminalBackend::CloseWakePipe() {
+  close(wakeRead_);
+  close(wakeWrite_);
+  wakeRead_ = wakeWrite_ = -1;
+}
+
+void TerminalBackend::RemoveHandlers() { RemoveSignalHandlers(); }
+
 void TerminalBackend::Close(const Screen& finalScreen) {
   if (!open_) return;
   Present(finalScreen);
-  frame_.Clear();
-  renderer_.Finish(finalScreen, size_, frame_);
-  WriteAll(frame_.View());
-  RestoreModes();
-  // From here a signal finds nothing to restore and no descriptor to write to.
-  open_ = 0;
-  g_wakeFd = -1;
-  sigaction(SIGWINCH, &previousResizeAction_, nullptr);
-  ReleaseDescriptors();
-}
-
-void TerminalBackend::ReleaseDescriptors() {
-  g_wakeFd = -1;
-  for (int* fd : {&tty_, &wakeRead_, &wakeWrite_}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
+  if (!background_) {
+    frame_.Clear();
+    renderer_.Finish(finalScreen, size_, frame_);
+    WriteAll(frame_.View());
   }
+  // The modes first, then the handlers, then the descriptors: until the modes are back a signal
+  // still finds its handler.
+  UndoSetup();
+  open_ = 0;
 }
 
 void TerminalBackend::RestoreFromSignal() {
-  if (!open_ || restored_) return;
-  ByteBuffer<64> bytes;
-  renderer_.Finish(lastScreen_, size_, bytes);
-  WriteAll(bytes.View());
+  // restored_ is clear exactly while raw modes may be on the terminal, from just before Open sets
+  // them (open_ comes only after) to Close's undoing.
+  if (restored_ || tty_ < 0 || !InForeground()) return;
+  // Before the first frame nothing on the screen is the program's: only the modes go back.
+  if (drawn_) {
+    ByteBuffer<64> bytes;
+    renderer_.Finish(lastScreen_, size_, bytes);
+    WriteAll(bytes.View());
+  }
   RestoreModes();
 }
 
 void TerminalBackend::RestoreModes() {
   if (restored_) return;
   restored_ = 1;
-  SetModes(tty_, saved_);
+  // In the background the modes are the shell's now; writing them would stop the process.
+  if (InForeground()) SetModes(tty_, saved_);
+}
+
+bool TerminalBackend::InForeground() const {
+  const pid_t group = tcgetpgrp(tty_);
+  return group < 0 || group == getpgrp();
 }
 
 bool TerminalBackend::ApplyModes() {
@@ -187,17 +195,37 @@ void TerminalBackend::Present(const Screen& screen) {
   Frame& frame = interrupting ? spareFrame_ : frame_;
   if (interrupting) renderer_.Invalidate();
   lastScreen_ = screen;
+  TakeContinue();
+  if (background_) {
+    if (!interrupting) presenting_ = 0;
+    return;  // drawn whole once the foreground is back
+  }
   TakeResize();
   frame.Clear();
   renderer_.Render(lastScreen_, size_, frame);
   for (; pendingBells_ > 0; --pendingBells_) frame.Put('\a');
+  drawn_ = 1;
   WriteAll(frame.View());
   if (!interrupting) presenting_ = 0;
 }
 
+// After a stop (SIGTSTP, Ctrl-Z or SIGSTOP) the shell has had the terminal: in the foreground the
+// raw modes go back on and everything is drawn again; in the background nothing is touched.
+void TerminalBackend::TakeContinue() {
+  if (!TakeContinueSignal() && !background_) return;
+  if (!InForeground()) {
+    background_ = 1;
+    return;
+  }
+  background_ = 0;
+  restored_ = 0;
+  ApplyModes();
+  size_ = QuerySize();
+  renderer_.Invalidate();
+}
+
 void TerminalBackend::TakeResize() {
-  if (!g_resized) return;
-  g_resized = 0;
+  if (!TakeResizeSignal()) return;
   size_ = QuerySize();
   // Terminals reflow or keep stale cells on a resize: trust nothing that was drawn.
   renderer_.Invalidate();
@@ -227,8 +255,32 @@ void TerminalBackend::WriteAll(std::string_view bytes) const {
 
 int TerminalBackend::ReadKeyCode() {
   for (;;) {
-    if (decoder_.HasKey()) return decoder_.PopKey();
     if (!open_) throw ProgramExit{kHangUpStatus};
+    if (heldScanCode_ >= 0 || decoder_.HasKey()) {
+      TakeWaitingInput();  // and a hang-up ends the program before any key typed ahead of it
+      if (heldScanCode_ >= 0) {
+        scanCodeNext_ = false;
+        return std::exchange(heldScanCode_, -1);
+      }
+      const int code = decoder_.PopKey();
+      if (scanCodeNext_) {
+        scanCodeNext_ = false;
+        return code;
+      }
+      scanCodeNext_ = code == keys::kExtended;
+      if (code == keys::kCtrlZ && jobControl_) {
+        // As the terminal does with its suspend character: what was typed ahead goes, and the
+        // process group is stopped; the handler hands the terminal back first.
+        DiscardTypeAhead();
+        SuspendProcessGroup();
+        continue;
+      }
+      return code;
+    }
+    if (background_) {
+      WaitInBackground();
+      continue;
+    }
     int timeout = -1;
     if (decoder_.Pending()) {
       // At least a millisecond, so that a sequence the decoder keeps open cannot make this spin.
@@ -248,6 +300,7 @@ int TerminalBackend::ReadKeyCode() {
     if (waits[1].revents != 0) {
       DrainWakeups();
       Present(lastScreen_);
+      if (background_) continue;
     }
     if (waits[0].revents & POLLIN) {
       ReadInput();
@@ -257,8 +310,20 @@ int TerminalBackend::ReadKeyCode() {
   }
 }
 
+// Reads all that waits in the terminal into the decoder, which keeps kTypeAheadCodes codes and
+// drops the rest, so that the terminal's own buffer never holds a backlog either.
+void TerminalBackend::TakeWaitingInput() {
+  for (int round = 0; round < kMaxDrainRounds; ++round) {
+    pollfd ready{tty_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0) return;
+    if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{kHangUpStatus};
+    if (!(ready.revents & POLLIN)) return;
+    ReadInput();
+  }
+}
+
 void TerminalBackend::ReadInput() {
-  char bytes[256];
+  char bytes[4096];
   const ssize_t count = read(tty_, bytes, sizeof bytes);
   if (count > 0) {
     decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), Now());
@@ -267,6 +332,20 @@ void TerminalBackend::ReadInput() {
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   // End of input (0) or a terminal that hung up (EIO): no key will ever come.
   throw ProgramExit{kHangUpStatus};
+}
+
+// In the background the terminal's input is not ours: only the self-pipe is waited on, and now
+// and then the foreground is checked for.
+void TerminalBackend::WaitInBackground() {
+  pollfd wake{wakeRead_, POLLIN, 0};
+  if (poll(&wake, 1, kBackgroundCheckMs) > 0) DrainWakeups();
+  Present(lastScreen_);
+}
+
+void TerminalBackend::DiscardTypeAhead() {
+  if (scanCodeNext_ && heldScanCode_ < 0 && decoder_.HasKey()) heldScanCode_ = decoder_.PopKey();
+  decoder_.Discard();
+  if (open_ && !background_) tcflush(tty_, TCIFLUSH);
 }
 
 void TerminalBackend::DrainWakeups() const {
@@ -293,21 +372,6 @@ void TerminalBackend::StopTone() { toneSounding_ = false; }
 
 void TerminalBackend::Bell() {
   if (pendingBells_ < kMaxPendingBells) ++pendingBells_;
-}
-
-void InstallTerminationHandlers(TerminalBackend& terminal) {
-  g_terminal = &terminal;
-  struct sigaction action {};
-  action.sa_handler = OnTermination;
-  sigemptyset(&action.sa_mask);
-  // One restore at a time: the other termination signals wait until the first has ended us.
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&action.sa_mask, signal);
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
-    // A signal the program was started with ignored (nohup, a background job) stays ignored.
-    struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
 }
 
 }  // namespace kestrun

@@ -3,12 +3,14 @@
 
 #include <termios.h>
 
+#include <array>
 #include <csignal>
 
 #include "console/byte_buffer.h"
 #include "console/console_backend.h"
 #include "console/key_decoder.h"
 #include "console/screen.h"
+#include "console/signal_handlers.h"
 #include "console/terminal_renderer.h"
 
 namespace kestrun {
@@ -21,20 +23,29 @@ class TerminalBackend final : public ConsoleBackend {
   // Hands the terminal back (after what was last presented) if Close was never called.
   ~TerminalBackend() override;
 
-  // Opens /dev/tty and takes it into raw mode (Ctrl-C arrives as 3). False, with errno set, when
-  // there is no controlling terminal.
+  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h) and only then takes
+  // the terminal into raw mode (Ctrl-C arrives as 3). Each step's undoing is registered as the
+  // step is made, so a failure undoes exactly what was done. False, with errno set, when there
+  // is no controlling terminal or a step fails.
   bool Open();
   bool IsOpen() const { return open_ != 0; }
   // Presents `finalScreen`, then resets attributes, shows the cursor at the screen's cursor and
   // restores the terminal's modes. Safe to call more than once.
   void Close(const Screen& finalScreen);
   // The same restore from a signal handler: async-signal-safe, after whatever was last presented.
+  // Nothing is written while the process group is in the background: the terminal is the
+  // shell's then.
   void RestoreFromSignal();
 
   // Present and Pause are async-signal-safe too, so that a fatal signal's handler can draw.
   void Present(const Screen& screen) override;
-  // Throws ProgramExit{129} when the terminal hangs up or input ends.
+  // Throws ProgramExit{129} when the terminal hangs up or input ends, before any key typed ahead.
+  // Ctrl-Z suspends the program (unless it was started with SIGTSTP ignored) and is no key. At
+  // most kTypeAheadCodes codes wait to be read; keys typed beyond them are dropped.
   int ReadKeyCode() override;
+  // Drops every key typed ahead: those read from the terminal and those still in its buffer. The
+  // scan code of an extended key whose 0 was just read is kept: it belongs to that key.
+  void DiscardTypeAhead() override;
   void Pause(int milliseconds) override;
   void StartTone(int hertz) override;
   void StopTone() override;
@@ -45,26 +56,47 @@ class TerminalBackend final : public ConsoleBackend {
   // Bells waiting for the next write; more than this in one frame are heard as one burst anyway.
   static constexpr int kMaxPendingBells = 8;
   using Frame = ByteBuffer<TerminalRenderer::kMaxFrameBytes + kMaxPendingBells>;
+  // The keyboard buffer: 128 codes hold 64 extended keys or 128 characters, so that a paste into
+  // the search box arrives whole, while a paste of any size leaves well under a second of work.
+  static constexpr int kTypeAheadCodes = 128;
+  // Open's steps, each undone by one of these, newest first.
+  using Undo = void (TerminalBackend::*)();
+  static constexpr int kMaxSetupSteps = 4;
 
+  bool Fail();
+  void UndoSetup();
+  void CloseTerminalDevice();
+  void CloseWakePipe();
+  void RemoveHandlers();
   bool ApplyModes();
   void RestoreModes();
+  bool InForeground() const;
   void TakeResize();
+  void TakeContinue();
   TerminalSize QuerySize() const;
   void WriteAll(std::string_view bytes) const;
+  void TakeWaitingInput();
   void ReadInput();
+  void WaitInBackground();
   void DrainWakeups() const;
-  void ReleaseDescriptors();
 
+  std::array<Undo, kMaxSetupSteps> undo_{};
+  int undoCount_ = 0;
   int tty_ = -1;
   int wakeRead_ = -1;  // the self-pipe a resize writes to
   int wakeWrite_ = -1;
   termios saved_{};  // the modes found at Open, put back exactly at the end
   termios raw_{};
-  struct sigaction previousResizeAction_ {};
   volatile std::sig_atomic_t open_ = 0;
   volatile std::sig_atomic_t restored_ = 1;
   volatile std::sig_atomic_t presenting_ = 0;
+  volatile std::sig_atomic_t drawn_ = 0;  // a frame has gone out: there is a screen to hand back
   bool breakChecking_ = false;
+  // Stopped and resumed in the background: nothing is drawn until the foreground comes back.
+  volatile std::sig_atomic_t background_ = 0;
+  bool jobControl_ = false;
+  bool scanCodeNext_ = false;  // the last code read was an extended key's 0
+  int heldScanCode_ = -1;      // its scan code, kept through a DiscardTypeAhead
   bool toneSounding_ = false;
   int pendingBells_ = 0;
   TerminalSize size_{};
@@ -74,10 +106,5 @@ class TerminalBackend final : public ConsoleBackend {
   Frame frame_;
   Frame spareFrame_;  // for a Present that interrupts another one (a fatal signal mid-frame)
 };
-
-// SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the program with 128 + the signal;
-// so does SIGINT, which only arrives while break checking is on. A signal the program was started
-// with ignored stays ignored.
-void InstallTerminationHandlers(TerminalBackend& terminal);
 
 }  // namespace kestrun

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "console/program_exit.h"
+#include "data/data_source.h"
 #include "data/file_error_codes.h"
 #include "data/missing_file_box.h"
 #include "data/record_parser.h"
@@ -19,6 +20,8 @@ namespace kestrun {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Off the stack, which may be small (ulimit -s); loading happens once.
+std::array<char, kReadChunk> readChunk;
 
 void SetPaths(DataFileFields& file, DataFilePath& found, std::string_view path, bool fits) {
   file.DataPath.Assign(path);  // the box shows the first 38 characters
@@ -81,20 +84,19 @@ int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, co
 
 void LoadRecords(RecordStore& records, int dataFile) {
   RecordParser parser(records.RecordTable, records.RecordCount);
-  std::array<char, kReadChunk> chunk;
-  for (;;) {
-    const ssize_t got = read(dataFile, chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int code = FileErrorCode(errno);
-      if (dataFile >= 0) close(dataFile);
-      throw FatalError{code};
+  try {
+    SourceReader source(dataFile, kSourceBounds, RecordParser::kLineWidth);
+    for (;;) {
+      const std::size_t got = source.Read(readChunk.data(), readChunk.size());
+      if (got == 0) {
+        parser.Finish();
+        break;
+      }
+      if (!parser.Feed(readChunk.data(), got)) break;
     }
-    if (got == 0) {
-      parser.Finish();
-      break;
-    }
-    if (!parser.Feed(chunk.data(), static_cast<std::size_t>(got))) break;
+  } catch (const FatalError&) {
+    if (dataFile >= 0) close(dataFile);
+    throw;
   }
   close(dataFile);
 }

@@ -27,7 +27,7 @@ void ShowMissingFileBox(Console& console, bool monoMode, std::string_view dataPa
   console.WriteText("UNABLE TO LOCATE DATA FILE");
   console.MoveTo(6, 4);
   console.WriteText("\"");
-  console.WriteText(dataPath);
+  console.WriteGlyphs(dataPath);  // control bytes of a file name show, not act
   console.WriteText("\"");
   console.MoveTo(5, 5);
   console.WriteText("FIX YOUR PATH STATEMENT");

@@ -8,7 +8,7 @@ namespace kestrun {
 namespace {
 constexpr char kCarriageReturn = '\r', kLineFeed = '\n', kEndOfData = '\x1A';
 // 1-based character positions of the fields: 1-3 Code, 4 Kind, 5-6 State, 7-38 Description.
-constexpr std::size_t kKindColumn = 3, kStateColumn = 4, kDescriptionColumn = 6, kLineWidth = 38;
+constexpr std::size_t kKindColumn = 3, kStateColumn = 4, kDescriptionColumn = 6;
 
 bool EndsOrBreaks(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfData; }
 

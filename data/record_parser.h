@@ -13,6 +13,9 @@ namespace kestrun {
 
 class RecordParser {
  public:
+  // Characters of a line that can reach a record; the rest of the line is skipped.
+  static constexpr std::size_t kLineWidth = 38;
+
   RecordParser(std::array<AreaRecord, kMaxRecords>& table, int& count);
 
   // Takes the next bytes of the file. Returns false once the data has ended (a 0x1A byte, or the

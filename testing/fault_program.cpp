@@ -43,6 +43,7 @@ class FaultingBackend final : public ConsoleBackend {
     }
     return terminal_.ReadKeyCode();
   }
+  void DiscardTypeAhead() override { terminal_.DiscardTypeAhead(); }
   void Pause(int milliseconds) override { terminal_.Pause(milliseconds); }
   void StartTone(int hertz) override { terminal_.StartTone(hertz); }
   void StopTone() override { terminal_.StopTone(); }

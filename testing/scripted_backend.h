@@ -36,6 +36,9 @@ class ScriptedBackend : public ConsoleBackend {
 
   void Present(const Screen& screen) override;
   int ReadKeyCode() override;
+  // The script's keys are handed over one at a time as they are asked for, so none is ever typed
+  // ahead: nothing is dropped, only the calls are counted.
+  void DiscardTypeAhead() override { ++discardCount_; }
   void Pause(int milliseconds) override { clockMs_ += milliseconds; }
   void StartTone(int hertz) override { Record(hertz); }
   void StopTone() override { Record(0); }
@@ -48,6 +51,7 @@ class ScriptedBackend : public ConsoleBackend {
   const Sound& SoundAt(std::size_t index) const { return sounds_[index]; }
   void ClearSounds() { soundCount_ = 0; }
   int PresentCount() const { return presentCount_; }
+  int DiscardCount() const { return discardCount_; }
   // The screen as it was last presented (before the last key wait or pause).
   const Screen& Presented() const { return presented_; }
 
@@ -61,6 +65,7 @@ class ScriptedBackend : public ConsoleBackend {
   long clockMs_ = 0;
   bool breakChecking_ = true;
   int presentCount_ = 0;
+  int discardCount_ = 0;
   Screen presented_{};
 };
 

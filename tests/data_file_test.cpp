@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -213,6 +215,33 @@ TEST_F(DataFileTest, AVeryLongLineLoadsInBoundedMemory) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0], (Fields{"512", "1", "TX", "Austin" + std::string(26, '\0')}));
   EXPECT_EQ(records[1], (Fields{"416", "2", "ON", "Toronto"}));
+}
+
+TEST_F(DataFileTest, HolesOfASparseFileLoadAsTheirZerosWithoutBeingReadThrough) {
+  // A terabyte of holes: read through, it would take many minutes.
+  const std::string path = dir / "KESTRUN.DAT";
+  constexpr off_t kTerabyte = off_t{1} << 40;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string first = "5121TX", second = "Austin\r\n4162ON", third = "Toronto\r\n";
+  off_t at = 0;
+  for (const std::string* part : {&first, &second, &third}) {
+    ASSERT_EQ(pwrite(fd, part->data(), part->size(), at), static_cast<ssize_t>(part->size()));
+    at += static_cast<off_t>(part->size()) + (part == &first ? kTerabyte : part == &second ? 10 : 0);
+  }
+  ASSERT_EQ(ftruncate(fd, at + kTerabyte), 0);  // and a hole to the end: a last line of zeros
+  close(fd);
+  const int probe = open(path.c_str(), O_RDONLY);
+  const off_t data = lseek(probe, 1 << 20, SEEK_DATA);  // past the first block, which holds data
+  close(probe);
+  if (data < kTerabyte) GTEST_SKIP() << "the file system does not report holes: " << data << " in " << path;
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<Fields> records = LoadFrom(path);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], (Fields{"512", "1", "TX", std::string(32, '\0')}));  // Austin is past the 38th
+  EXPECT_EQ(records[1], (Fields{"416", "2", "ON", std::string(10, '\0') + "Toronto"}));
+  EXPECT_EQ(records[2], (Fields{std::string(3, '\0'), std::string(1, '\0'), std::string(2, '\0'), std::string(32, '\0')}));
 }
 
 TEST_F(DataFileTest, FifoWithoutWriterOpensAndLoadsNothing) {
@@ -528,6 +557,16 @@ TEST_F(MissingFileBoxTest, NothingFoundQuotes38Blanks) {
   EXPECT_THROW(Open(), ProgramExit);
   EXPECT_EQ(RowText(Shown(), 12, 22, 58), "│    \"" + std::string(31, ' '));
   EXPECT_EQ(RowText(Shown(), 13, 22, 58), "    FIX YOUR PATH STATEMENT        │ ");
+}
+
+TEST_F(MissingFileBoxTest, ControlBytesOfThePathShowAsGlyphsAndAreNotActedOn) {
+  // Acted on, the line feeds would scroll the message out of the box and the bell would ring.
+  ASSERT_EQ(OpenFails("a\n\r\b\ab\n\n\n\n\n\n\n"), 2);
+  const std::string glyphs = "a◙♪◘•b◙◙◙◙◙◙◙";  // 13 cells
+  EXPECT_EQ(RowText(Shown(), 12, 22, 58), "│    \"" + glyphs + "\"" + std::string(34 - 19, ' ') + "│ ");
+  EXPECT_EQ(RowText(Shown(), 11, 22, 58), Framed("    UNABLE TO LOCATE DATA FILE"));
+  EXPECT_EQ(RowText(Shown(), 13, 22, 58), Framed("   FIX YOUR PATH STATEMENT"));
+  EXPECT_EQ(backend.SoundCount(), 0u);
 }
 
 TEST_F(MissingFileBoxTest, EveryUnopenablePathEndsWithStatus2) {

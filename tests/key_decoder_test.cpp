@@ -317,6 +317,19 @@ TEST(KeyDecoderTest, AFullQueueDropsWholeKeysOnly) {
   EXPECT_EQ(Drain(decoder), (Codes{0, 72}));
 }
 
+TEST(KeyDecoderTest, ALimitedQueueDropsWholeKeysPastItsLimitAndDiscardEmptiesIt) {
+  KeyDecoder decoder;
+  decoder.LimitQueue(5);
+  decoder.Feed("ab\x1b[Acd\x1b[B", 0ms);  // a b 0 72 fill four; c fits, d and Down do not
+  EXPECT_EQ(Drain(decoder), (Codes{'a', 'b', 0, 72, 'c'}));
+  decoder.Feed("xy\x1b[", 0ms);  // a sequence left pending
+  decoder.Discard();
+  EXPECT_FALSE(decoder.HasKey());
+  EXPECT_FALSE(decoder.Pending());
+  decoder.Feed("A", 0ms);  // after the discard an A is a plain A, not the end of an arrow
+  EXPECT_EQ(Drain(decoder), (Codes{'A'}));
+}
+
 TEST(KeyDecoderTest, FamilyFollowsTerm) {
   const std::pair<std::string_view, TerminalFamily> cases[] = {
       {"xterm", kXterm},         {"xterm-256color", kXterm}, {"screen", kXterm},

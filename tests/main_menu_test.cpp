@@ -184,6 +184,15 @@ TEST_F(MainMenuTest, QuitQuestionAnswersRefusalsAndBeeps) {
   }
 }
 
+TEST_F(MainMenuTest, EachRefusalAtTheQuitQuestionDropsWhatWasTypedBehindIt) {
+  ScriptedBackend fresh;
+  ProgramState run(fresh);
+  fresh.QueueKeys({27, 'x', 0, 72, 'n'});
+  RunMainMenu(run);
+  EXPECT_EQ(fresh.DiscardCount(), 3) << "x, the arrow's 0 and its scan code";
+  EXPECT_FALSE(run.flags.QuitConfirmed);
+}
+
 TEST_F(MainMenuTest, AnsweringNoBringsBackAFreshMenu) {
   StartUp(false);
   ASSERT_TRUE(Menu({0, kRight, 0, kRight, 27, 'n'}));

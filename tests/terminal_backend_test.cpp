@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/program_exit.h"
 #include "tests/pty_session.h"
 
@@ -307,6 +308,100 @@ TEST(TerminalBackendTest, PauseSleepsItsWholeTimeThroughSignals) {
   const std::vector<int> reports = session.Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_GE(reports[0], 400);
+}
+
+TEST(TerminalBackendTest, CtrlZIsAPlainKeyWhenStartedWithSigtstpIgnored) {
+  PtySession session([] {
+    signal(SIGTSTP, SIG_IGN);
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Present(ScreenWith("READY"));
+    return ReportKeysUntilX(terminal, Screen{});
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  session.Send("\x1ax");
+  ASSERT_TRUE(session.Wait().exited);
+  EXPECT_EQ(session.Reports(), (std::vector<int>{keys::kCtrlZ, 'x'}));
+}
+
+// The handlers of the signals Open installs for; a sanitizer has handlers of its own for some.
+std::vector<void (*)(int)> Handlers() {
+  std::vector<void (*)(int)> handlers;
+  for (int signal : {SIGTERM, SIGUSR1, SIGTSTP, SIGCONT, SIGWINCH, SIGSEGV, SIGFPE}) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    handlers.push_back(current.sa_handler);
+  }
+  return handlers;
+}
+
+int LowestFreeDescriptor() {
+  const int fd = dup(0);
+  close(fd);
+  return fd;
+}
+
+// The last step of Open, raw mode, fails with EIO in a background process group that no shell
+// can bring back (an orphaned one): every step before it is undone, and Close undoes them all.
+TEST(TerminalBackendTest, AFailedOpenUndoesExactlyTheStepsItMade) {
+  PtySession session([] {
+    // The session leader stays; a middle process starts the group and leaves, so that the
+    // group's only link to a parent in the session goes.
+    int done[2];
+    if (pipe(done) != 0) return 11;
+    const pid_t middle = fork();
+    if (middle != 0) {
+      close(done[1]);
+      waitpid(middle, nullptr, 0);
+      char byte;
+      while (read(done[0], &byte, 1) > 0) {
+      }  // the terminal stays until the group has tried it
+      return 0;
+    }
+    close(done[0]);
+    const pid_t self = getpid();
+    if (fork() != 0) _exit(0);
+    setpgid(0, 0);
+    while (getppid() == self) usleep(1000);  // until the middle process has gone
+    const int freeBefore = LowestFreeDescriptor();
+    const auto handlersBefore = Handlers();
+    stack_t stackBefore{};
+    sigaltstack(nullptr, &stackBefore);
+    TerminalBackend terminal;
+    const bool opened = terminal.Open();
+    PtySession::Report(opened ? 1 : 0);
+    PtySession::Report(errno);
+    PtySession::Report(LowestFreeDescriptor() == freeBefore ? 1 : 0);
+    PtySession::Report(Handlers() == handlersBefore ? 1 : 0);
+    stack_t stack{};
+    sigaltstack(nullptr, &stack);
+    PtySession::Report(stack.ss_sp == stackBefore.ss_sp && stack.ss_flags == stackBefore.ss_flags ? 1 : 0);
+    _exit(0);
+  });
+  std::vector<int> reports;
+  for (int i = 0; i < 1000 && reports.size() < 5; ++i) {
+    usleep(10000);
+    for (int value : session.Reports()) reports.push_back(value);
+  }
+  EXPECT_EQ(reports, (std::vector<int>{0, EIO, 1, 1, 1}))
+      << "not opened (EIO); descriptors, handlers and the signal stack as before";
+}
+
+TEST(TerminalBackendTest, CloseUndoesEveryStep) {
+  PtySession session([] {
+    const int freeBefore = LowestFreeDescriptor();
+    const auto handlersBefore = Handlers();
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    PtySession::Report(Handlers() != handlersBefore ? 1 : 0);
+    terminal.Close(Screen{});
+    PtySession::Report(LowestFreeDescriptor() == freeBefore ? 1 : 0);
+    PtySession::Report(Handlers() == handlersBefore ? 1 : 0);
+    return 0;
+  });
+  ASSERT_TRUE(session.Wait().exited);
+  EXPECT_EQ(session.Reports(), (std::vector<int>{1, 1, 1})) << "installed while open; all back after Close";
+  ExpectSameModes(session.Modes(), session.StartModes());
 }
 
 TEST(TerminalBackendTest, OpenFailsWithoutAControllingTerminal) {

@@ -1,0 +1,275 @@
+#include "console/signal_handlers.h"
+
+// What a handler here may enter, and nothing else (each is async-signal-safe):
+// - the system calls write, raise, kill, sigaction, sigprocmask, tcsetattr, tcgetpgrp, getpgrp,
+//   ioctl(TIOCGWINSZ), nanosleep and _exit;
+// - TerminalBackend::RestoreFromSignal, Present and Pause, which use only those calls, the pure
+//   renderer and fixed buffers;
+// - the FaultReporter, which draws into the in-memory screen and presents it.
+// No allocation, no stdio, no locks. Every handler keeps errno as it found it when it returns.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "console/terminal_backend.h"
+
+namespace kestrun {
+
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every other signal that can be caught and whose default action ends the process.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// The signals that end the program with exit status 128 + the signal once the program asks for it.
+constexpr int kStatusSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr std::size_t kMaxHandled = std::size(kFaultSignals) + std::size(kEndingSignals) + 3;
+
+// Everything a handler reads or writes. There is one controlling terminal, so one of each.
+struct HandlerState {
+  TerminalBackend* volatile terminal = nullptr;
+  volatile sig_atomic_t wakeFd = -1;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t endWithStatus = 0;  // kStatusSignals end with 128 + the signal
+  volatile sig_atomic_t jobControl = 0;     // SIGTSTP was not ignored at start-up
+  FaultReporter volatile faultReporter = nullptr;
+  void* volatile faultContext = nullptr;
+};
+HandlerState handlerState;
+
+// What InstallSignalHandlers replaced, to be put back in reverse order.
+struct Replaced {
+  int signal;
+  struct sigaction previous;
+};
+struct InstalledHandlers {
+  Replaced replaced[kMaxHandled];
+  std::size_t count = 0;
+  bool stackInstalled = false;
+  stack_t previousStack{};
+};
+InstalledHandlers installed;
+
+// The fatal-error box is drawn on this stack, so that it is still drawn when the main stack has
+// overflowed.
+alignas(16) char alternateStack[64 * 1024];
+
+bool IsStatusSignal(int signal) {
+  for (int listed : kStatusSignals)
+    if (listed == signal) return true;
+  return false;
+}
+
+void Wake() {
+  const int fd = handlerState.wakeFd;
+  if (fd < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);  // a full pipe already wakes the wait
+}
+
+void RestoreTerminal() {
+  if (TerminalBackend* terminal = handlerState.terminal) terminal->RestoreFromSignal();
+}
+
+bool SetDisposition(int signal, void (*handler)(int), struct sigaction* previous = nullptr) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  return sigaction(signal, &action, previous) == 0;
+}
+
+// Ends the process by `signal` as its default action would. Returns only if the system refused
+// every step, which a handler can do nothing about.
+[[noreturn]] void DieBy(int signal) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  if (SetDisposition(signal, SIG_DFL) && raise(signal) == 0) sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  _exit(128 + signal);  // reached only when the signal could not end the process
+}
+
+void OnEndingSignal(int signal) {
+  RestoreTerminal();
+  if (handlerState.endWithStatus && IsStatusSignal(signal)) _exit(128 + signal);
+  DieBy(signal);
+}
+
+void OnFault(int signal, siginfo_t* info, void*) {
+  int code = 0;
+  if (FaultReporter reporter = handlerState.faultReporter)
+    code = reporter(signal, info != nullptr ? info->si_addr : nullptr, handlerState.faultContext);
+  RestoreTerminal();
+  if (code != 0) _exit(code);
+  DieBy(signal);
+}
+
+// SIGTSTP: the terminal handed back, then the stop the default action makes. A process group
+// without a parent shell to resume it (an orphaned one) is not stopped by the kernel; the program
+// then simply carries on, as it does after SIGCONT.
+void OnStopRequest(int) {
+  const int savedErrno = errno;
+  RestoreTerminal();
+  struct sigaction ours {};
+  if (sigaction(SIGTSTP, nullptr, &ours) == 0 && SetDisposition(SIGTSTP, SIG_DFL)) {
+    sigset_t only, before;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    // Unblocked, a raised SIGTSTP stops the process here until SIGCONT. If the mask cannot be
+    // changed, nothing is raised: a pending SIGTSTP would stop the process later without the
+    // terminal being handed back.
+    if (sigprocmask(SIG_UNBLOCK, &only, &before) == 0) {
+      raise(SIGTSTP);
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    sigaction(SIGTSTP, &ours, nullptr);  // on failure the next SIGTSTP stops without handing back
+  }
+  handlerState.continued = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  const int savedErrno = errno;
+  handlerState.continued = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  const int savedErrno = errno;
+  handlerState.resized = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+// Every handler runs with the ending signals and SIGTSTP blocked: one hand-back at a time, and a
+// signal that arrives meanwhile acts once the first has ended the process or resumed it.
+sigset_t HandlerMask() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int signal : kEndingSignals) sigaddset(&mask, signal);
+  sigaddset(&mask, SIGTSTP);
+  return mask;
+}
+
+bool Install(int signal, const struct sigaction& action) {
+  Replaced& slot = installed.replaced[installed.count];
+  if (sigaction(signal, &action, &slot.previous) != 0) return false;
+  slot.signal = signal;
+  ++installed.count;
+  return true;
+}
+
+bool InheritedIgnored(int signal, bool& ignored) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) != 0) return false;
+  ignored = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+  return true;
+}
+
+bool InstallAll() {
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  if (sigaltstack(&stack, &installed.previousStack) != 0) return false;
+  installed.stackInstalled = true;
+
+  struct sigaction action {};
+  action.sa_mask = HandlerMask();
+
+  action.sa_sigaction = OnFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  for (int signal : kFaultSignals)
+    if (!Install(signal, action)) return false;
+
+  action.sa_handler = OnEndingSignal;
+  action.sa_flags = SA_ONSTACK;
+  for (int signal : kEndingSignals) {
+    bool ignored = false;
+    if (!InheritedIgnored(signal, ignored)) return false;
+    // A signal the program was started with ignored (nohup, a background job) stays ignored.
+    if (!ignored && !Install(signal, action)) return false;
+  }
+
+  action.sa_flags = SA_RESTART;
+  bool stopIgnored = false;
+  if (!InheritedIgnored(SIGTSTP, stopIgnored)) return false;
+  handlerState.jobControl = !stopIgnored;
+  action.sa_handler = OnStopRequest;
+  if (!stopIgnored && !Install(SIGTSTP, action)) return false;
+  action.sa_handler = OnContinue;
+  if (!Install(SIGCONT, action)) return false;
+  action.sa_handler = OnResize;
+  return Install(SIGWINCH, action);
+}
+
+}  // namespace
+
+bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd) {
+  handlerState.resized = 0;
+  handlerState.continued = 0;
+  handlerState.wakeFd = wakeFd;
+  handlerState.terminal = &terminal;
+  if (InstallAll()) return true;
+  const int savedErrno = errno;
+  RemoveSignalHandlers();
+  errno = savedErrno;
+  return false;
+}
+
+void RemoveSignalHandlers() {
+  // Back to the dispositions found, newest first; a failure here leaves our handler, which finds
+  // nothing to restore once the terminal is closed.
+  while (installed.count > 0) {
+    const Replaced& slot = installed.replaced[--installed.count];
+    sigaction(slot.signal, &slot.previous, nullptr);
+  }
+  if (installed.stackInstalled) {
+    // The old stack comes back only when it was a real one; "disabled" needs SS_DISABLE alone.
+    stack_t previous = installed.previousStack;
+    if (previous.ss_flags & SS_DISABLE) previous = stack_t{nullptr, SS_DISABLE, 0};
+    sigaltstack(&previous, nullptr);
+    installed.stackInstalled = false;
+  }
+  handlerState.wakeFd = -1;
+  handlerState.terminal = nullptr;
+  handlerState.jobControl = 0;
+}
+
+bool TakeResizeSignal() {
+  if (!handlerState.resized) return false;
+  handlerState.resized = 0;
+  return true;
+}
+
+bool TakeContinueSignal() {
+  if (!handlerState.continued) return false;
+  handlerState.continued = 0;
+  return true;
+}
+
+bool JobControlAllowed() { return handlerState.jobControl != 0; }
+
+void SuspendProcessGroup() { kill(0, SIGTSTP); }
+
+void SetFaultReporter(FaultReporter reporter, void* context) {
+  handlerState.faultReporter = nullptr;  // never a reporter with another's context
+  handlerState.faultContext = context;
+  handlerState.faultReporter = reporter;
+}
+
+void InstallTerminationHandlers(TerminalBackend&) { handlerState.endWithStatus = 1; }
+
+}  // namespace kestrun

@@ -1,0 +1,70 @@
+#pragma once
+// The built program on a pseudo-terminal, for tests of signals, job control and type-ahead: how
+// to start it, and how to wait for what a job shell (tests/job_shell.h) reports.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/pty_session.h"
+
+namespace kestrun::testing {
+
+inline std::string ProgramBinary() { return KESTRUN_BINARY; }
+inline std::string ShippedData() { return std::string(KESTRUN_SOURCE_DIR) + "/KESTRUN.DAT"; }
+
+inline constexpr const char* kTitleText = "KESTRUN  (Version 2.00)   2/01/90";
+inline constexpr const char* kMenuCaptionText = "Pick an Option-- or Quit";
+
+// In a PtySession's body: the program in place of the child, with the shipped data file. No core
+// files are left by the signals that would write one.
+inline int ExecProgram(const std::string& data = ShippedData()) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  const std::string program = ProgramBinary();
+  execl(program.c_str(), program.c_str(), data.c_str(), static_cast<char*>(nullptr));
+  return 93;
+}
+
+// Collects reports into `reports` until there are `count`, reading the output meanwhile.
+inline bool AwaitReports(PtySession& session, std::vector<int>& reports, std::size_t count,
+                         std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (reports.size() < count) {
+    for (int value : session.Reports()) reports.push_back(value);
+    if (reports.size() >= count) break;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    session.WaitFor("\x01\x02never", session.Output().size(), std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The text of /proc/PID/<name>, read with plain system calls (the process may end meanwhile).
+inline std::string ProcText(pid_t pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  return text;
+}
+
+// The state letter of /proc/PID/stat (R, S, T, Z ...), or 0.
+inline char ProcessState(pid_t pid) {
+  const std::string stat = ProcText(pid, "stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
+inline bool IsRaw(const termios& modes) {
+  return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (modes.c_oflag & OPOST) == 0;
+}
+
+}  // namespace kestrun::testing
