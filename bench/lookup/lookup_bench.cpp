@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments;
   };
   const std::vector<Query> queries = {
+      {"-V (the program starting and ending)", {"-V"}},
       {"-f 512", {"-f", "512"}},
       {"-l us -f tx", {"-l", "us", "-f", "tx"}},
       {"-f NUMBER", {"-f", options.number}},
