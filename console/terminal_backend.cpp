@@ -19,6 +19,7 @@
 #include "console/key_codes.h"
 #include "console/locale_encoding.h"
 #include "console/program_exit.h"
+#include "console/terminfo_file.h"
 
 namespace kestrun {
 
@@ -86,7 +87,11 @@ bool TerminalBackend::Open() {
   const char* term = std::getenv("TERM");
   decoder_ = KeyDecoder(FamilyFromTerm(term != nullptr ? term : ""), utf8);
   decoder_.LimitQueue(kTypeAheadCodes);
-  renderer_ = TerminalRenderer(utf8 ? GlyphMode::Utf8 : GlyphMode::Ascii);
+  renderer_.SetGlyphMode(utf8 ? GlyphMode::Utf8 : GlyphMode::Ascii);
+  // Without an entry (or a readable one) the capabilities stay empty and every cell is drawn.
+  TerminalCapabilities capabilities;
+  LoadTerminalCapabilities(term, EnvironmentTerminfoPlaces(), capabilities);
+  renderer_.SetCapabilities(capabilities);
   toneSounding_ = false;
   pendingBells_ = 0;
   background_ = 0;

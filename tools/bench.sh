@@ -2,10 +2,11 @@
 # Builds the benchmarks in a Release build and runs them:
 # - each Google Benchmark program of bench/ (the listing builds); extra arguments go to each of
 #   them (for example --benchmark_filter=Build);
-# - terminal_bench, the program itself on a pseudo-terminal: time to the first frame and from PgDn
-#   to the redrawn page beside a minimal program writing the same bytes, bytes of four frames
-#   beside the least their changed cells need, peak memory. KESTRUN_BENCH_REPETITIONS (default
-#   200) sets how many timed runs each median is taken over;
+# - terminal_bench, the program itself on a pseudo-terminal (TERM=xterm-256color): time to the
+#   first frame and from each key of a session to its frame beside a minimal program writing the
+#   same bytes, the bytes of each step beside the least the terminal's terminfo entry allows, peak
+#   memory. KESTRUN_BENCH_REPETITIONS (default 200) sets how many timed runs each median is taken
+#   over;
 # - lookup_bench, whole lookup processes (kestrun -f) beside a floor that only writes the same
 #   output, and beside two peers that it installs into a temporary folder where it can: the npm
 #   package areacodes (run through node) and Debian's python3-phonenumbers (apt-get download,
