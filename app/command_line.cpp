@@ -81,13 +81,13 @@ std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSe
 // Every option, in both spellings. An option with a value name takes the next word as its value
 // (or the rest of its own word: -fTEXT, --find=TEXT).
 enum class Option { Find, Listing, Tab, Help, Version };
-struct OptionSpec {
+struct OptionForm {
   char shortName;
   std::string_view longName;
   Option option;
   std::string_view valueName;  // empty: the option takes no value
 };
-constexpr OptionSpec kOptions[] = {
+constexpr OptionForm kOptions[] = {
     {'f', "find", Option::Find, "a search text"},
     {'l', "listing", Option::Listing, "a listing name"},
     {'t', "tab", Option::Tab, {}},
@@ -95,15 +95,15 @@ constexpr OptionSpec kOptions[] = {
     {'V', "version", Option::Version, {}},
 };
 
-const OptionSpec* ShortOption(char name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.shortName == name) return &spec;
+const OptionForm* ShortOption(char name) {
+  for (const OptionForm& form : kOptions)
+    if (form.shortName == name) return &form;
   return nullptr;
 }
 
-const OptionSpec* LongOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.longName == name) return &spec;
+const OptionForm* LongOption(std::string_view name) {
+  for (const OptionForm& form : kOptions)
+    if (form.longName == name) return &form;
   return nullptr;
 }
 
@@ -140,46 +140,46 @@ class Parser {
   bool TakeLong(std::string_view word, int& index) {
     const std::size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
-    const OptionSpec* spec = LongOption(name);
-    if (spec == nullptr) return Fail("unknown option '--", word, "'");
+    const OptionForm* form = LongOption(name);
+    if (form == nullptr) return Fail("unknown option '--", word, "'");
     if (equals != std::string_view::npos) {
-      if (spec->valueName.empty()) return Fail("option '--", name, "' takes no value");
-      return Take(*spec, word.substr(equals + 1));
+      if (form->valueName.empty()) return Fail("option '--", name, "' takes no value");
+      return Take(*form, word.substr(equals + 1));
     }
-    if (spec->valueName.empty()) return Take(*spec, {});
-    if (!NextWord(index, "--", name, *spec)) return true;
-    return Take(*spec, arguments_[index]);
+    if (form->valueName.empty()) return Take(*form, {});
+    if (!NextWord(index, "--", name, *form)) return true;
+    return Take(*form, arguments_[index]);
   }
 
   // -x, a cluster of them (-tf), or one with its value attached (-fTEXT).
   bool TakeShorts(std::string_view word, int& index) {
     for (std::size_t at = 1; at < word.size(); ++at) {
-      const OptionSpec* spec = ShortOption(word[at]);
-      if (spec == nullptr) return Fail("unknown option '-", word.substr(at, 1), "'");
-      if (spec->valueName.empty()) {
-        if (Take(*spec, {})) return true;
+      const OptionForm* form = ShortOption(word[at]);
+      if (form == nullptr) return Fail("unknown option '-", word.substr(at, 1), "'");
+      if (form->valueName.empty()) {
+        if (Take(*form, {})) return true;
         continue;
       }
-      if (at + 1 < word.size()) return Take(*spec, word.substr(at + 1));
-      if (!NextWord(index, "-", word.substr(at, 1), *spec)) return true;
-      return Take(*spec, arguments_[index]);
+      if (at + 1 < word.size()) return Take(*form, word.substr(at + 1));
+      if (!NextWord(index, "-", word.substr(at, 1), *form)) return true;
+      return Take(*form, arguments_[index]);
     }
     return false;
   }
 
   // Moves to the word after an option that needs a value; false (a usage error) when there is none.
-  bool NextWord(int& index, std::string_view dashes, std::string_view name, const OptionSpec& spec) {
+  bool NextWord(int& index, std::string_view dashes, std::string_view name, const OptionForm& form) {
     if (index + 1 < count_) {
       ++index;
       return true;
     }
     Fail(dashes.size() == 1 ? "option '-" : "option '--", name, "' needs ");
-    line_.error.Append(spec.valueName);
+    line_.error.Append(form.valueName);
     return false;
   }
 
-  bool Take(const OptionSpec& spec, std::string_view value) {
-    switch (spec.option) {
+  bool Take(const OptionForm& form, std::string_view value) {
+    switch (form.option) {
       case Option::Help:
         line_.action = CommandAction::Help;
         return true;
