@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace kestrun {
@@ -23,17 +24,32 @@ class ByteWriter {
     }
   }
   void Put(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (bytes.size() <= capacity_ - length_) {
+      std::memcpy(data_ + length_, bytes.data(), bytes.size());  // the common case, in one copy
+      length_ += bytes.size();
+      return;
+    }
     for (char byte : bytes) Put(byte);
   }
-  // A non-negative number in decimal.
+  // A number in decimal: the one number writer of the console, for sequences and texts alike.
   void PutNumber(int value) {
+    long long rest = value;
+    if (rest < 0) {
+      Put('-');
+      rest = -rest;
+    }
     char digits[12];
     int count = 0;
     do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0 && count < 12);
+      digits[count++] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest > 0);
     while (count > 0) Put(digits[--count]);
+  }
+  // Forgets what was written after the first `length` bytes.
+  void Truncate(std::size_t length) {
+    if (length < length_) length_ = length;
   }
 
   void Clear() {

@@ -1,14 +1,21 @@
 #pragma once
 // Turns the in-memory screen into the bytes a terminal needs to show it, writing only the cells
-// that differ from what the terminal already shows (and the unchanged cells between two of them
-// where that is shorter than a cursor move). Pure: screens and sizes in, bytes out, so that the
-// terminal backend only has to write them and every drawing rule is a unit test.
+// that differ from what the terminal already shows. Where the terminal's terminfo entry declares
+// them, it erases blank runs and clears with the background colour instead of writing blanks,
+// repeats a glyph, moves rows with delete/insert line and moves the cursor the cheapest way,
+// choosing per frame and per run what costs the fewest bytes; without them it draws every cell.
+// Pure: screens and sizes in, bytes out, so that the terminal backend only has to write them and
+// every drawing rule is a unit test.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "console/byte_buffer.h"
+#include "console/fixed_text.h"
 #include "console/screen.h"
+#include "console/terminal_dialect.h"
+#include "console/terminfo.h"
 
 namespace kestrun {
 
@@ -29,14 +36,21 @@ constexpr int kMinimumRows = kScreenRows - 1;
 
 class TerminalRenderer {
  public:
-  // The most one frame can take: every cell with a cursor move ("ESC[25;80H"), a colour change
-  // ("ESC[0;97;47;5m") and a three-byte glyph, plus what opens and closes the frame.
-  static constexpr std::size_t kMaxFrameBytes = kScreenColumns * kScreenRows * (8 + 14 + 3) + 128;
+  static constexpr std::size_t kMaxSequenceBytes = TerminalDialect::kMaxSequenceBytes;
+  // A frame of the plain cell diff this short is sent as it is.
+  static constexpr std::size_t kWorthWeighing = 24;
+  // The most one frame can take: every cell with a cursor move, a colour change (reset,
+  // foreground, background, blink) and a three-byte glyph, plus what opens and closes the frame.
+  static constexpr std::size_t kMaxFrameBytes =
+      kScreenColumns * kScreenRows * (kMaxSequenceBytes * 5 + 3) + 32 * kMaxSequenceBytes;
 
   explicit TerminalRenderer(GlyphMode mode = GlyphMode::Utf8) : mode_(mode) {}
 
   void SetGlyphMode(GlyphMode mode);
   GlyphMode Mode() const { return mode_; }
+  // What the terminal can do besides plain cursor moves and colours; without a call (or with an
+  // empty set) every frame is drawn cell by cell with ANSI sequences.
+  void SetCapabilities(const TerminalCapabilities& capabilities);
   // Forgets what the terminal shows: the next Render clears it and draws every cell.
   void Invalidate();
   // Appends the bytes that take the terminal from what it shows to `screen`: the screen at the
@@ -52,26 +66,66 @@ class TerminalRenderer {
 
  private:
   enum class CursorState : std::uint8_t { Unknown, Shown, Hidden };
+  using Sequence = TerminalDialect::Sequence;
+
+  // What the terminal shows, as far as the bytes sent so far tell.
+  struct Shown {
+    std::array<Cell, kScreenColumns * kScreenRows> cells{};
+    std::array<bool, kScreenRows> rowKnown{};  // false: the row holds anything, every cell is drawn
+    int attribute = -1;                        // the attribute last sent, -1 when unknown
+    int column = 0;                            // the cursor, 0 when unknown
+    int row = 0;
+    CursorState cursor = CursorState::Unknown;
+    // Erased rather than written: only the background is known, the cell holds the screen's.
+    std::array<bool, kScreenColumns * kScreenRows> erased{};
+    Cell& At(int c, int r) { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
+    bool& Erased(int c, int r) { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
+    bool Erased(int c, int r) const { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
+    const Cell& At(int c, int r) const { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
+  };
 
   void RenderNotice(TerminalSize size, ByteWriter& out);
+  void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
+  void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
+  void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
+  // A frame that first clears the screen from `fromRow` down (all of it from row 1) in the
+  // colour most blanks there have, or nothing when that cannot be shorter than `budget` bytes. `shown` is updated as the bytes go.
+  // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
+  // writing what changes takes fewer, or clearing cannot keep the colours.
+  int ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  bool ClearedFrame(const Screen& screen, int rowsShown, int fromRow, std::size_t budget, Shown& shown,
+                    ByteWriter& out) const;
+  // Rows top..bottom, moved up (direction 1: each takes the row below, `bottom` is new) or down
+  // (-1: each takes the row above, `top` is new); direction 0 when there is none.
+  struct RowBlock {
+    int top = 0, bottom = 0, direction = 0;
+  };
+  // The longest block of at least two changed rows of `screen` that are rows now shown one row away.
+  RowBlock MovedBlock(const Screen& screen, int rowsShown, const Shown& shown) const;
+  // A frame that first moves `block` with delete and insert line.
+  bool ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block, Shown& shown,
+                     ByteWriter& out) const;
   void PlaceCursor(const Screen& screen, int rowsShown, ByteWriter& out);
+
   // Writes the unchanged cells from the cursor up to `column` again when that takes fewer bytes
   // than moving the cursor there.
-  void BridgeGap(const Screen& screen, int column, int row, ByteWriter& out);
-  void HideCursor(ByteWriter& out);
-  void MoveCursor(int column, int row, ByteWriter& out);
-  void SendAttribute(std::uint8_t attribute, ByteWriter& out);
-  void PutGlyph(std::uint8_t code, ByteWriter& out);
-
+  void BridgeGap(const Screen& screen, int column, int row, Shown& shown, ByteWriter& out) const;
+  void MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const;
+  void HideCursor(Shown& shown, ByteWriter& out) const;
+  void PutGlyph(std::uint8_t code, ByteWriter& out) const;
+  int GlyphLength(std::uint8_t code) const;
   GlyphMode mode_;
-  Screen front_{};  // what the terminal shows, valid only while frontValid_
+  TerminalDialect dialect_{};
+  Shown shown_{};
   bool frontValid_ = false;
   TerminalSize frontSize_{};
   bool noticeShown_ = false;
-  int sentAttribute_ = -1;  // the attribute last sent, -1 when unknown
-  int cursorColumn_ = 0;    // where the terminal's cursor is, 0 when unknown
-  int cursorRow_ = 0;
-  CursorState cursorState_ = CursorState::Unknown;
+  bool fitsColumns_ = true;  // the terminal is 80 columns wide: erasing a line or moving rows stays on the screen
+  bool fitsScreen_ = true;   // ... and at most 25 rows high: clearing it stays on the screen
+  // Room for the frames that are weighed against the plain cell diff.
+  Shown before_{};
+  Shown candidateShown_{};
+  ByteBuffer<kMaxFrameBytes> candidate_;
 };
 
 }  // namespace kestrun

@@ -128,6 +128,7 @@ void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
         table, mode, [&](const AreaRecord& line, const AreaRecord&) { return TextRuleMatches(line, search); }, writer);
     if (listing.ResultCount == 0) AddNumberMatches(table, mode, search, writer);
   }
+  listing.EntryCount = listing.ResultCount;
   while (listing.ResultCount < kMinimumListing) writer.Append(kBlankRecord);
   listing.SearchLength = 0;
 }

@@ -1,5 +1,8 @@
 #include "data/record_parser.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace kestrun {
 
 namespace {
@@ -18,33 +21,44 @@ RecordParser::RecordParser(std::array<AreaRecord, kMaxRecords>& table, int& coun
 }
 
 bool RecordParser::Feed(const char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size && !ended_; ++i) {
-    if (column_ >= kLineWidth && !afterCr_) {
-      // Past the 38th character only the line's end matters: skip straight to it.
-      while (i < size && !EndsOrBreaks(bytes[i])) ++i;
-      if (i == size) break;
-    }
+  std::size_t i = 0;
+  while (i < size && !ended_) {
     const char ch = bytes[i];
     if (afterCr_) {
       afterCr_ = false;
-      if (ch == kLineFeed) continue;
+      if (ch == kLineFeed) {
+        ++i;
+        continue;
+      }
     }
-    switch (ch) {
-      case kEndOfData:
-        // Inside a line it ends that line, which still counts; at a line start it makes no record.
-        if (lineOpen_) EndLine();
-        ended_ = true;
-        break;
-      case kCarriageReturn:
-        EndLine();
-        afterCr_ = true;
-        break;
-      case kLineFeed:
-        EndLine();
-        break;
-      default:
-        TakeChar(ch);
+    if (EndsOrBreaks(ch)) {
+      ++i;
+      switch (ch) {
+        case kEndOfData:
+          // Inside a line it ends that line, which still counts; at a line start it makes no record.
+          if (lineOpen_) EndLine();
+          ended_ = true;
+          break;
+        case kCarriageReturn:
+          EndLine();
+          afterCr_ = true;
+          break;
+        default:
+          EndLine();
+      }
+      continue;
     }
+    if (column_ >= kLineWidth) {
+      // Past the 38th character only the line's end matters: skip straight to it.
+      while (i < size && !EndsOrBreaks(bytes[i])) ++i;
+      continue;
+    }
+    // The characters up to the line's end or its 38th column, taken a field at a time.
+    const std::size_t limit = std::min(size, i + (kLineWidth - column_));
+    std::size_t end = i;
+    while (end < limit && !EndsOrBreaks(bytes[end])) ++end;
+    TakeRun(std::string_view(bytes + i, end - i));
+    i = end;
   }
   return !ended_;
 }
@@ -54,18 +68,20 @@ void RecordParser::Finish() {
   ended_ = true;
 }
 
-void RecordParser::TakeChar(char ch) {
+void RecordParser::TakeRun(std::string_view run) {
   lineOpen_ = true;
-  if (column_ < kKindColumn) {
-    line_.Code.Append(ch);
-  } else if (column_ < kStateColumn) {
-    line_.Kind.Append(ch);
-  } else if (column_ < kDescriptionColumn) {
-    line_.State.Append(ch);
-  } else if (column_ < kLineWidth) {
-    line_.Description.Append(ch);
-  }
-  if (column_ < kLineWidth) ++column_;  // the rest of a long line is ignored
+  // Each field takes characters until it is full; kLineWidth bounds the run.
+  const auto take = [&](auto& field, std::size_t fieldEnd) {
+    if (column_ >= fieldEnd || run.empty()) return;
+    const std::size_t count = std::min(run.size(), fieldEnd - column_);
+    field.Append(run.substr(0, count));
+    run.remove_prefix(count);
+    column_ += count;
+  };
+  take(line_.Code, kKindColumn);
+  take(line_.Kind, kStateColumn);
+  take(line_.State, kDescriptionColumn);
+  take(line_.Description, kLineWidth);
 }
 
 void RecordParser::EndLine() {

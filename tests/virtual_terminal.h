@@ -1,9 +1,15 @@
 #pragma once
 // A small terminal for tests: it applies the escape sequences the renderer is allowed to send to
 // a grid of cells, and fails the test on anything else (an unknown sequence, a control byte).
+// Besides cursor moves, colours and the two modes it knows what terminfo entries give for
+// erasing (ECH, EL, ED of all or to the end; in the current background when made with `backColourErase`, else in the
+// default one), deleting and inserting lines, repeating the last glyph (REP), the charset reset
+// ESC ( B and shift-in (SI) that some entries put in sgr0.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +25,8 @@ struct TerminalCell {
 
 class VirtualTerminal {
  public:
-  VirtualTerminal(int columns, int rows, char32_t fill = ' ')
-      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {
+  VirtualTerminal(int columns, int rows, char32_t fill = ' ', bool backColourErase = false)
+      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)), backColourErase_(backColourErase) {
     for (TerminalCell& cell : cells_) cell.glyph = fill;
   }
 
@@ -30,6 +36,8 @@ class VirtualTerminal {
       const auto byte = static_cast<unsigned char>(bytes[at]);
       if (byte == 0x1b) {
         at = Sequence(bytes, at);
+      } else if (byte == 0x0f) {
+        ++at;  // shift-in: the G0 character set, which is already the one in use
       } else if (byte < 0x20 || byte == 0x7f) {
         ADD_FAILURE() << "control byte " << int(byte) << " at " << at;
         ++at;
@@ -59,6 +67,10 @@ class VirtualTerminal {
 
   std::size_t Sequence(std::string_view bytes, std::size_t at) {
     std::size_t next = at + 1;
+    // A repeat must follow its glyph at once.
+    const std::optional<char32_t> repeatable = lastGlyph_;
+    lastGlyph_.reset();
+    if (next + 1 < bytes.size() && bytes[next] == '(' && bytes[next + 1] == 'B') return next + 2;
     if (next >= bytes.size() || bytes[next] != '[') {
       ADD_FAILURE() << "ESC not followed by [ at " << at;
       return next;
@@ -82,14 +94,32 @@ class VirtualTerminal {
     const char final = bytes[next];
     if (privateMode && (final == 'h' || final == 'l') && params.size() == 1 && (params[0] == 25 || params[0] == 7)) {
       (params[0] == 25 ? cursorVisible_ : autoWrap_) = final == 'h';
-    } else if (!privateMode && final == 'H' && params.size() == 2) {
-      row_ = params[0];
-      column_ = params[1];
+    } else if (!privateMode && final == 'H' && params.size() <= 2) {
+      row_ = std::max(params[0], 1);
+      column_ = params.size() == 2 ? std::max(params[1], 1) : 1;
       movedToRows_.push_back(row_);
       if (row_ < 1 || row_ > rows_ || column_ < 1 || column_ > columns_) ADD_FAILURE() << "move outside the terminal";
-    } else if (!privateMode && final == 'J' && params == std::vector<int>{2}) {
-      for (TerminalCell& cell : cells_) cell = TerminalCell{};
-      ++clears_;
+    } else if (!privateMode && final == 'G' && params.size() == 1) {
+      column_ = std::max(params[0], 1);
+      if (column_ > columns_) ADD_FAILURE() << "move outside the terminal";
+    } else if (!privateMode && final == 'C' && params.size() == 1) {
+      column_ = std::min(column_ + std::max(params[0], 1), columns_);
+    } else if (!privateMode && final == 'J' && (params[0] == 2 || params[0] == 0) && params.size() == 1) {
+      // 2: the whole screen; 0: from the cursor to the end of the screen, a clear when from home.
+      const std::size_t from = params[0] == 2 ? 0 : Index(column_, row_);
+      for (std::size_t cell = from; cell < cells_.size(); ++cell) cells_[cell] = Erased();
+      if (from == 0) ++clears_;
+    } else if (!privateMode && final == 'K' && params == std::vector<int>{0}) {
+      for (int column = column_; column <= columns_; ++column) cells_[Index(column, row_)] = Erased();
+    } else if (!privateMode && final == 'X' && params.size() == 1) {
+      const int end = std::min(column_ + std::max(params[0], 1) - 1, columns_);
+      for (int column = column_; column <= end; ++column) cells_[Index(column, row_)] = Erased();
+    } else if (!privateMode && (final == 'M' || final == 'L') && params.size() == 1) {
+      MoveLines(final == 'M', std::max(params[0], 1));
+    } else if (!privateMode && final == 'b' && params.size() == 1) {
+      if (!repeatable) ADD_FAILURE() << "repeat with no glyph just before it";
+      for (int count = std::max(params[0], 1); count > 0 && repeatable; --count) Put(*repeatable);
+      lastGlyph_.reset();
     } else if (!privateMode && final == 'm') {
       for (int param : params) Select(param);
     } else {
@@ -126,6 +156,11 @@ class VirtualTerminal {
       glyph = (glyph << 6) | (byte & 0x3f);
     }
     if (glyph < 0x20 || (glyph >= 0x7f && glyph < 0xa0)) ADD_FAILURE() << "control character U+" << std::hex << int(glyph);
+    Put(glyph);
+    return at + static_cast<std::size_t>(length);
+  }
+
+  void Put(char32_t glyph) {
     if (row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_) {
       TerminalCell& cell = cells_[Index(column_, row_)];
       cell = pen_;
@@ -136,12 +171,39 @@ class VirtualTerminal {
     } else {
       ADD_FAILURE() << "glyph written outside the terminal";
     }
+    lastGlyph_ = glyph;
     ++glyphs_;
-    return at + static_cast<std::size_t>(length);
+  }
+
+  TerminalCell Erased() const {
+    TerminalCell cell;
+    if (backColourErase_) cell.back = pen_.back;
+    return cell;
+  }
+
+  // Delete (or insert) `count` lines at the cursor's row: the rows below move up (or down), and
+  // the rows coming in at the bottom (or at the cursor) are erased. The cursor goes to column 1.
+  void MoveLines(bool remove, int count) {
+    count = std::min(count, rows_ - row_ + 1);
+    for (int step = 0; step < count; ++step) {
+      if (remove) {
+        for (int row = row_; row < rows_; ++row) CopyRow(row, row + 1);
+        for (int column = 1; column <= columns_; ++column) cells_[Index(column, rows_)] = Erased();
+      } else {
+        for (int row = rows_; row > row_; --row) CopyRow(row, row - 1);
+        for (int column = 1; column <= columns_; ++column) cells_[Index(column, row_)] = Erased();
+      }
+    }
+    column_ = 1;
+  }
+  void CopyRow(int to, int from) {
+    for (int column = 1; column <= columns_; ++column) cells_[Index(column, to)] = cells_[Index(column, from)];
   }
 
   int columns_, rows_;
   std::vector<TerminalCell> cells_;
+  bool backColourErase_;
+  std::optional<char32_t> lastGlyph_;
   TerminalCell pen_{};
   int column_ = 1, row_ = 1;
   bool cursorVisible_ = true, autoWrap_ = true;

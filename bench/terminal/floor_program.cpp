@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kMaxFrames = 8;
+constexpr int kMaxFrames = 16;
 constexpr long kMaxFrameBytes = 1 << 16;
 char frames[kMaxFrames][kMaxFrameBytes];
 long lengths[kMaxFrames];

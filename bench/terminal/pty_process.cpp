@@ -36,7 +36,7 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);
-  char term[] = "TERM=xterm";
+  char term[] = "TERM=xterm-256color";
   char locale[] = "LC_ALL=C.UTF-8";
   char* environment[] = {term, locale, nullptr};
   winsize window{};
@@ -90,6 +90,22 @@ bool PtyProcess::ReadUntilWaiting(std::chrono::milliseconds quiet, std::chrono::
   while (Clock::now() < deadline) {
     if (ReadAvailable(static_cast<int>(quiet.count()))) continue;
     if (WaitsForInput()) return true;
+  }
+  return false;
+}
+
+bool PtyProcess::ReadUntilClosed(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 10) <= 0) continue;
+    char bytes[65536];
+    const ssize_t count = read(master_, bytes, sizeof bytes);
+    if (count > 0) {
+      output_.append(bytes, static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EAGAIN) {
+      return true;  // EIO: no process holds the terminal any more
+    }
   }
   return false;
 }

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 class PtyProcess {
  public:
-  // Starts `argv` (argv[0] a path, no search) with TERM=xterm and LC_ALL=C.UTF-8 only.
+  // Starts `argv` (argv[0] a path, no search) with TERM=xterm-256color and LC_ALL=C.UTF-8 only.
   explicit PtyProcess(const std::vector<std::string>& argv);
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;
@@ -33,6 +33,8 @@ class PtyProcess {
   // Reads until the child has written nothing for `quiet` and sleeps in a read or poll, that is,
   // waits for a key. False at the deadline.
   bool ReadUntilWaiting(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+  // Reads until the child has closed the terminal (ended). False at the deadline.
+  bool ReadUntilClosed(std::chrono::milliseconds limit);
   // Types `keys` in one write; the time just before it.
   Clock::time_point Type(std::string_view keys);
 

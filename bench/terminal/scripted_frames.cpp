@@ -15,38 +15,77 @@ namespace kestrun::bench {
 
 namespace {
 
-// A fresh run that types the first `count` steps and stops at the next key wait.
-Screen ScreenAfter(const std::string& dataPath, const std::vector<std::vector<int>>& steps, std::size_t count) {
-  ScriptedBackend backend;
-  auto state = std::make_unique<ProgramState>(backend);
-  const char* arguments[] = {dataPath.c_str()};
-  StartUp(*state, ParseCommandLine(1, arguments));
-  for (std::size_t step = 0; step < count; ++step)
-    for (int code : steps[step]) backend.QueueKey(code);
-  try {
-    while (!state->flags.QuitConfirmed) RunMainMenu(*state);
-  } catch (const ScriptExhausted&) {
+// The scripted console, with every screen presented noted beside the number of key codes read
+// before it.
+class RecordingBackend final : public ConsoleBackend {
+ public:
+  struct Presented {
+    std::size_t codesRead;
+    Screen screen;
+  };
+
+  void Present(const Screen& screen) override {
+    presented.push_back({codesRead_, screen});
+    inner.Present(screen);
   }
-  if (backend.KeysLeft() != 0 || state->flags.QuitConfirmed) {
-    std::fprintf(stderr, "the scripted run did not stop where expected after step %zu\n", count);
-    std::exit(1);
+  int ReadKeyCode() override {
+    const int code = inner.ReadKeyCode();
+    ++codesRead_;
+    return code;
   }
-  return backend.Presented();
-}
+  void DiscardTypeAhead() override { inner.DiscardTypeAhead(); }
+  void Pause(int milliseconds) override { inner.Pause(milliseconds); }
+  void StartTone(int hertz) override { inner.StartTone(hertz); }
+  void StopTone() override { inner.StopTone(); }
+  void Bell() override { inner.Bell(); }
+  void SetBreakChecking(bool on) override { inner.SetBreakChecking(on); }
+
+  ScriptedBackend inner;
+  std::vector<Presented> presented;
+
+ private:
+  std::size_t codesRead_ = 0;
+};
 
 }  // namespace
 
-std::vector<ScriptedFrame> ScriptedFrames(const std::string& dataPath, const std::vector<std::vector<int>>& steps) {
-  std::vector<ScriptedFrame> frames;
-  TerminalRenderer renderer(GlyphMode::Utf8);
-  auto out = std::make_unique<ByteBuffer<TerminalRenderer::kMaxFrameBytes>>();
-  for (std::size_t count = 0; count <= steps.size(); ++count) {
-    ScriptedFrame frame{ScreenAfter(dataPath, steps, count), {}};
-    out->Clear();
-    renderer.Render(frame.screen, TerminalSize{}, *out);
-    frame.bytes = std::string(out->View());
-    frames.push_back(std::move(frame));
+std::vector<ScriptedFrame> ScriptedFrames(const std::string& dataPath, const std::vector<std::vector<int>>& steps,
+                                          const TerminalCapabilities& capabilities) {
+  auto backend = std::make_unique<RecordingBackend>();
+  auto state = std::make_unique<ProgramState>(*backend);
+  std::vector<std::size_t> stepEnds;  // codes read once each step is typed
+  std::size_t codes = 0;
+  for (const std::vector<int>& step : steps) {
+    for (int code : step) backend->inner.QueueKey(code);
+    stepEnds.push_back(codes += step.size());
   }
+  const char* arguments[] = {dataPath.c_str()};
+  StartUp(*state, ParseCommandLine(1, arguments));
+  while (!state->flags.QuitConfirmed) RunMainMenu(*state);
+  if (backend->inner.KeysLeft() != 0) {
+    std::fprintf(stderr, "the scripted run ended before its last key\n");
+    std::exit(1);
+  }
+  Shutdown(*state);
+  backend->Present(state->console.GetScreen());  // what closing the terminal presents
+
+  std::vector<ScriptedFrame> frames(steps.size() + 1);
+  auto renderer = std::make_unique<TerminalRenderer>(GlyphMode::Utf8);
+  renderer->SetCapabilities(capabilities);
+  auto out = std::make_unique<ByteBuffer<TerminalRenderer::kMaxFrameBytes>>();
+  for (const RecordingBackend::Presented& presented : backend->presented) {
+    // A present made while the codes of step s are read, up to the wait for the next step's
+    // first code, belongs to step s (frame s + 1).
+    std::size_t frame = 0;
+    while (frame < stepEnds.size() && presented.codesRead > (frame == 0 ? 0 : stepEnds[frame - 1])) ++frame;
+    out->Clear();
+    renderer->Render(presented.screen, TerminalSize{}, *out);
+    frames[frame].screens.push_back(presented.screen);
+    frames[frame].bytes += out->View();
+  }
+  out->Clear();
+  renderer->Finish(state->console.GetScreen(), TerminalSize{}, *out);
+  frames.back().bytes += out->View();
   return frames;
 }
 

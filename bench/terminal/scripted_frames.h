@@ -1,21 +1,26 @@
 #pragma once
-// The screens the program shows while it waits for each key, got by running the same keys on the
-// scripted console, and the bytes the terminal renderer makes of them shown one after another.
+// The screens the program shows during a session, got by running the same keys on the scripted
+// console, and the bytes the terminal renderer makes of them shown one after another.
 
 #include <string>
 #include <vector>
 
 #include "console/screen.h"
+#include "console/terminfo.h"
 
 namespace kestrun::bench {
 
 struct ScriptedFrame {
-  Screen screen;
-  std::string bytes;  // what takes the terminal from the frame before to this one
+  std::vector<Screen> screens;  // each screen presented, in order (unchanged ones included)
+  std::string bytes;            // what the renderer sends for them
 };
 
-// Frame 0 is the first screen after start-up over `dataPath`; frame i + 1 the screen after the
-// key codes of `steps[i]` (an extended key is 0 and its scan code).
-std::vector<ScriptedFrame> ScriptedFrames(const std::string& dataPath, const std::vector<std::vector<int>>& steps);
+// Frame 0 holds what is presented from start-up over `dataPath` to the first key wait; frame
+// i + 1 what is presented while the key codes of `steps[i]` are read (an extended key is 0 and
+// its scan code), up to the wait for the next step. The last step ends the program: its frame
+// ends with the screen it leaves and the terminal handed back. The renderer draws with
+// `capabilities`, as the program does for the same terminal.
+std::vector<ScriptedFrame> ScriptedFrames(const std::string& dataPath, const std::vector<std::vector<int>>& steps,
+                                          const TerminalCapabilities& capabilities);
 
 }  // namespace kestrun::bench

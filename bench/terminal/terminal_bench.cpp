@@ -1,7 +1,8 @@
-// The program on a pseudo-terminal, measured beside floors taken in the same run: the time from
-// start to the first complete frame and from PgDn to the redrawn page, beside a minimal program
-// that writes the same bytes; the bytes of four frames beside the least their changed cells need;
-// the peak resident memory of a run over the shipped data file beside that of the minimal program.
+// The program on a pseudo-terminal (TERM=xterm-256color), measured beside floors taken in the same
+// run: the time from start to the first complete frame and from each key of a session to its
+// complete frame, beside a minimal program that writes the same bytes; the bytes of each frame
+// beside the least the terminal's terminfo entry allows; the peak resident memory of a run over
+// the shipped data file beside that of the minimal program.
 //
 // A frame is complete when every byte the program writes before it next waits for a key has
 // arrived: a calibration run reads until the program is quiet and asleep in its key wait, and the
@@ -22,6 +23,7 @@
 #include "bench/terminal/least_bytes.h"
 #include "bench/terminal/pty_process.h"
 #include "bench/terminal/scripted_frames.h"
+#include "console/terminfo_file.h"
 
 namespace kestrun::bench {
 namespace {
@@ -32,23 +34,31 @@ namespace fs = std::filesystem;
 constexpr auto kQuiet = 150ms;  // longer than the key decoder's Escape timeout
 constexpr auto kLimit = 10s;
 
-// The keys typed after start-up, as xterm sends them and as the program reads them.
+// A lone Escape is a key only once the key decoder has waited this long for more bytes; the answer
+// to the quit question stays this long before the program ends. Their times are counted from then.
+constexpr auto kEscapeTimeout = 50ms;
+constexpr auto kAnswerShown = 500ms;
+
+// The keys typed after start-up, as xterm sends them and as the program reads them, each with
+// the row of the table it is reported in (Escape y is two keys, one row).
 struct Step {
   const char* name;
   std::string keys;
   std::vector<int> codes;
+  std::chrono::milliseconds wait{0};  // what the program waits before it may answer, by design
 };
 const std::vector<Step> kSteps = {
-    {"Enter (AreaCodes)", "\r", {13}},
+    {"Enter (open a listing)", "\r", {13}},
     {"PgDn", "\x1b[6~", {0, 81}},
-    {"PgUp", "\x1b[5~", {0, 73}},
-    {"PgDn", "\x1b[6~", {0, 81}},
-    {"Down", "\x1b[B", {0, 80}},
+    {"Down (the list moves one row)", "\x1b[B", {0, 80}},
     {"F1 (search box)", "\x1bOP", {0, 59}},
+    {"tx Enter (search result)", "tx\r", {'t', 'x', 13}},
+    {"Escape (back to the menu)", "\x1b", {27}, kEscapeTimeout},
+    {"Right (menu)", "\x1b[C", {0, 77}},
+    {"Escape y (quit)", "\x1b", {27}, kEscapeTimeout},
+    {nullptr, "y", {'y'}, kAnswerShown},  // the rest of the row above: the answer shows, the program ends
 };
-// The timed runs type the first four steps: the listing opens, PgDn is timed on its first press
-// and again after PgUp, when the code it runs has run before.
-constexpr std::size_t kTimedSteps = 4;
+constexpr std::size_t kRows = 9;  // first frame and eight rows of steps
 
 // The program measured: the one built beside this benchmark, or another build given with
 // --program (to set figures of an earlier version beside these).
@@ -61,44 +71,45 @@ std::vector<std::string> ProgramCommand() { return {g_program, KESTRUN_DATA_FILE
   std::exit(1);
 }
 
-// The bytes written before the first key wait and after each step, read until the program waits.
-std::vector<std::string> CaptureFrames(const std::vector<std::string>& command, std::size_t steps) {
+// The bytes written before the first key wait and after each step, read until the program waits
+// (or, after the last, has ended).
+std::vector<std::string> CaptureFrames(const std::vector<std::string>& command) {
   PtyProcess process(command);
   std::vector<std::string> frames;
   std::size_t seen = 0;
-  for (std::size_t step = 0; step <= steps; ++step) {
+  for (std::size_t step = 0; step <= kSteps.size(); ++step) {
     if (step > 0) process.Type(kSteps[step - 1].keys);
-    if (!process.ReadUntilWaiting(kQuiet, kLimit)) Fail("no key wait after step " + std::to_string(step));
+    const bool done = step == kSteps.size() ? process.ReadUntilClosed(kLimit) : process.ReadUntilWaiting(kQuiet, kLimit);
+    if (!done) Fail("no key wait after step " + std::to_string(step));
     frames.push_back(process.Output().substr(seen));
     seen = process.Output().size();
   }
   return frames;
 }
 
-struct Sample {
-    double startUpMs;
-    double firstPgDnMs;
-    double laterPgDnMs;
-};
+// Milliseconds of one timed run: [0] start-up to the first frame, [i] key i to its frame (after
+// the Escape timeout for a lone Escape).
+using Sample = std::vector<double>;
 
-// One timed run: start-up to the first frame, then the timed steps, each frame known by its
-// length; the bytes are compared afterwards.
-Sample TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& frames) {
+// One timed run, each frame known by its length; the bytes are compared afterwards.
+Sample TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& frames, bool program) {
   PtyProcess process(command);
   const auto first = process.ReadBytes(frames[0].size(), kLimit);
   if (!first) Fail("no first frame from " + command[0]);
   using Ms = std::chrono::duration<double, std::milli>;
-  std::vector<double> keyMs;
+  Sample sample{Ms(*first - process.Started()).count()};
   std::string expected = frames[0];
-  for (std::size_t step = 1; step <= kTimedSteps; ++step) {
-    const auto typed = process.Type(kSteps[step - 1].keys);
+  for (std::size_t step = 1; step <= kSteps.size(); ++step) {
+    const Step& key = kSteps[step - 1];
+    const auto typed = process.Type(key.keys);
     const auto drawn = process.ReadBytes(frames[step].size(), kLimit);
-    if (!drawn) Fail("no frame after " + std::string(kSteps[step - 1].name) + " from " + command[0]);
-    keyMs.push_back(Ms(*drawn - typed).count());
+    if (!drawn) Fail("no frame after step " + std::to_string(step) + " from " + command[0]);
+    const auto waited = program ? key.wait : 0ms;
+    sample.push_back(Ms(*drawn - typed - waited).count());
     expected += frames[step];
   }
   if (process.Output() != expected) Fail("a timed run wrote other bytes: " + command[0]);
-  return Sample{Ms(*first - process.Started()).count(), keyMs[1], keyMs[3]};
+  return sample;
 }
 
 double Median(std::vector<double> values) {
@@ -156,20 +167,10 @@ std::string Machine() {
          system.release + ", " + __VERSION__;
 }
 
-void PrintRow(const char* what, const std::string& measured, const std::string& baseline, double ratio, double goal) {
-  char ratioText[16], goalText[24];
-  std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
-  if (goal > 0) {
-    std::snprintf(goalText, sizeof goalText, "<= %.2f  %s", goal, ratio <= goal ? "met" : "NOT met");
-  } else {
-    std::snprintf(goalText, sizeof goalText, "-");
-  }
-  std::printf("%-34s %14s %22s %7s   %s\n", what, measured.c_str(), baseline.c_str(), ratioText, goalText);
-}
-
-std::string Format(const char* format, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
+// Bytes with ESC and other controls spelled out, for a report.
+std::string Visible(const std::string& bytes) {
+  std::string text;
+  for (unsigned char byte : bytes) text += byte == 0x1b ? std::string("\\e") : byte < 0x20 ? "\\x" + std::to_string(byte) : std::string(1, static_cast<char>(byte));
   return text;
 }
 
@@ -177,69 +178,88 @@ int Run(int repetitions) {
   std::printf("Machine: %s\n", Machine().c_str());
   std::printf("Program: %s\n", g_program.c_str());
 
-  // What the program writes, and what the same keys give on the scripted console.
-  const std::vector<std::string> frames = CaptureFrames(ProgramCommand(), kSteps.size());
+  // What the program writes, and what the same keys give on the scripted console, drawn for the
+  // same terminal entry the program reads.
+  TerminalCapabilities capabilities;
+  if (!LoadTerminalCapabilities("xterm-256color", TerminfoPlaces{nullptr, nullptr, nullptr, true}, capabilities))
+    Fail("this machine has no terminfo entry for xterm-256color");
+  const std::vector<std::string> frames = CaptureFrames(ProgramCommand());
   std::vector<std::vector<int>> codes;
   for (const Step& step : kSteps) codes.push_back(step.codes);
-  const std::vector<ScriptedFrame> scripted = ScriptedFrames(KESTRUN_DATA_FILE, codes);
+  const std::vector<ScriptedFrame> scripted = ScriptedFrames(KESTRUN_DATA_FILE, codes, capabilities);
   bool same = true;
   for (std::size_t index = 0; index < frames.size(); ++index) same = same && frames[index] == scripted[index].bytes;
   std::printf("Frames on the terminal are the renderer's bytes for the scripted screens: %s\n", same ? "yes" : "NO");
+  for (std::size_t index = 0; index < frames.size(); ++index)
+    if (frames[index] != scripted[index].bytes)
+      std::printf("  frame %zu differs: %zu bytes on the terminal, %zu rendered\n%s\n%s\n", index, frames[index].size(),
+                  scripted[index].bytes.size(), Visible(frames[index]).c_str(), Visible(scripted[index].bytes).c_str());
 
-  // The floor writes the program's own frames of the timed steps.
+  // The floor writes the program's own frames.
   const fs::path directory = fs::temp_directory_path() / ("kestrun-bench-" + std::to_string(getpid()));
   fs::create_directories(directory);
   std::vector<std::string> floorCommand{KESTRUN_FLOOR_BINARY};
-  for (std::size_t index = 0; index <= kTimedSteps; ++index) {
+  for (std::size_t index = 0; index < frames.size(); ++index) {
     const fs::path file = directory / ("frame" + std::to_string(index));
     std::ofstream(file, std::ios::binary) << frames[index];
     floorCommand.push_back(file.string());
   }
 
-  std::vector<double> programStart, programFirst, programLater, floorStart, floorFirst, floorLater;
+  std::vector<std::vector<double>> programTimes(frames.size()), floorTimes(frames.size());
   for (int repetition = 0; repetition < repetitions; ++repetition) {
     // Alternate which goes first, so that neither always runs on a warmer machine.
     const bool programGoesFirst = repetition % 2 == 0;
     for (int turn = 0; turn < 2; ++turn) {
       const bool program = (turn == 0) == programGoesFirst;
-      const Sample sample = TimedRun(program ? ProgramCommand() : floorCommand, frames);
-      (program ? programStart : floorStart).push_back(sample.startUpMs);
-      (program ? programFirst : floorFirst).push_back(sample.firstPgDnMs);
-      (program ? programLater : floorLater).push_back(sample.laterPgDnMs);
+      const Sample sample = TimedRun(program ? ProgramCommand() : floorCommand, frames, program);
+      for (std::size_t index = 0; index < sample.size(); ++index) (program ? programTimes : floorTimes)[index].push_back(sample[index]);
     }
   }
   const Memory programMemory = MemoryOfProgramRun();
   const Memory floorMemory = MemoryOfFloor(floorCommand);
   fs::remove_all(directory);
 
-  std::printf("\nTimes are medians of %d runs each, program and floor alternating, on an 80x25 pty.\n", repetitions);
-  std::printf("%-34s %14s %22s %7s   %s\n", "", "measured", "baseline", "ratio", "goal");
-  const double startRatio = Median(programStart) / Median(floorStart);
-  PrintRow("start-up to first frame", Format("%.3f ms", Median(programStart)), Format("%.3f ms floor", Median(floorStart)),
-           startRatio, 1.5);
-  PrintRow("PgDn to redrawn page, first press", Format("%.3f ms", Median(programFirst)),
-           Format("%.3f ms floor", Median(floorFirst)), Median(programFirst) / Median(floorFirst), 1.5);
-  PrintRow("PgDn to redrawn page, after PgUp", Format("%.3f ms", Median(programLater)),
-           Format("%.3f ms floor", Median(floorLater)), Median(programLater) / Median(floorLater), 1.5);
-
-  // The bytes of the start-up frame, the first PgDn, Down and F1; each frame's least follows
-  // from the one before it, so every step is counted.
-  LeastState least;
+  // Each row: its frames' bytes beside the least from the screen before, and the medians of its
+  // keys' times added up.
+  LeastModel least(capabilities);
+  std::vector<std::size_t> rowBytes(kRows), rowLeast(kRows);
+  std::vector<double> rowProgram(kRows), rowFloor(kRows);
+  std::vector<std::string> rowNames(kRows);
+  rowNames[0] = "first frame (start-up)";
+  std::size_t row = 0;
   for (std::size_t index = 0; index < frames.size(); ++index) {
-    const Screen* before = index == 0 ? nullptr : &scripted[index - 1].screen;
-    const std::size_t fewest = LeastBytes(before, scripted[index].screen, least);
-    const bool reported = index == 0 || index == 2 || index == 5 || index == 6;
-    if (!reported) continue;
-    const std::string name = index == 0 ? "start-up frame" : kSteps[index - 1].name;
-    PrintRow(("bytes: " + name).c_str(), std::to_string(frames[index].size()), std::to_string(fewest) + " least",
-             static_cast<double>(frames[index].size()) / static_cast<double>(fewest), 1.25);
+    if (index > 0 && kSteps[index - 1].name != nullptr) rowNames[++row] = kSteps[index - 1].name;
+    rowBytes[row] += frames[index].size();
+    // Every screen the program shows counts, the echo of typed letters and the answer shown too.
+    for (const Screen& screen : scripted[index].screens) rowLeast[row] += least.Next(screen);
+    rowProgram[row] += Median(programTimes[index]);
+    rowFloor[row] += Median(floorTimes[index]);
   }
-  PrintRow("peak resident memory (VmHWM)", std::to_string(programMemory.highWaterKiB) + " KiB",
-           std::to_string(floorMemory.highWaterKiB) + " KiB floor",
-           static_cast<double>(programMemory.highWaterKiB) / static_cast<double>(floorMemory.highWaterKiB), 0);
-  PrintRow("peak resident memory (ru_maxrss)", std::to_string(programMemory.maxRssKiB) + " KiB",
-           std::to_string(floorMemory.maxRssKiB) + " KiB floor",
-           static_cast<double>(programMemory.maxRssKiB) / static_cast<double>(floorMemory.maxRssKiB), 0);
+
+  std::printf("\nTimes are medians of %d runs each, program and floor alternating, on an 80x25 pty;\n", repetitions);
+  std::printf("an Escape's time is counted from the end of its %lld ms key timeout, the y's from the end of\n"
+              "the %lld ms the answer stays.\n\n",
+              static_cast<long long>(kEscapeTimeout.count()), static_cast<long long>(kAnswerShown.count()));
+  std::printf("| step | bytes | least | ratio | time (ms) | floor (ms) | ratio |\n|---|---|---|---|---|---|---|\n");
+  std::size_t allBytes = 0, allLeast = 0;
+  bool bytesMet = true, timesMet = true;
+  for (std::size_t index = 0; index < kRows; ++index) {
+    const double bytesRatio = static_cast<double>(rowBytes[index]) / static_cast<double>(rowLeast[index]);
+    const double timeRatio = rowProgram[index] / rowFloor[index];
+    std::printf("| %s | %zu | %zu | %.2f | %.3f | %.3f | %.2f |\n", rowNames[index].c_str(), rowBytes[index],
+                rowLeast[index], bytesRatio, rowProgram[index], rowFloor[index], timeRatio);
+    allBytes += rowBytes[index];
+    allLeast += rowLeast[index];
+    bytesMet = bytesMet && bytesRatio <= 1.5;
+    timesMet = timesMet && timeRatio <= (index == 0 ? 1.25 : 1.5);
+  }
+  const double allRatio = static_cast<double>(allBytes) / static_cast<double>(allLeast);
+  std::printf("| all | %zu | %zu | %.2f | | | |\n\n", allBytes, allLeast, allRatio);
+  std::printf("Goals: bytes of each step <= 1.5 x least: %s; all <= 1.25 x least: %s;\n", bytesMet ? "met" : "NOT met",
+              allRatio <= 1.25 ? "met" : "NOT met");
+  std::printf("       each step's time <= 1.5 x floor and start-up <= 1.25 x floor: %s\n", timesMet ? "met" : "NOT met");
+  std::printf("Peak resident memory: VmHWM %ld KiB (floor %ld KiB), ru_maxrss %ld KiB (floor %ld KiB)\n",
+              programMemory.highWaterKiB, floorMemory.highWaterKiB, programMemory.maxRssKiB, floorMemory.maxRssKiB);
   return 0;
 }
 

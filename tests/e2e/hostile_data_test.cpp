@@ -43,7 +43,9 @@ std::string HostileData() {
 
 // The first byte of `output` that the renderer never sends, described, or empty when there is
 // none. The renderer sends glyphs (UTF-8 without C1 controls, or plain ASCII), the bell, and CSI
-// sequences of digits, ';' and '?' ending in H (cursor), m (colours), J (clear), h or l (modes).
+// sequences of digits, ';' and '?' ending in H (cursor), m (colours), J (clear), h or l (modes),
+// and where the terminal's entry gives them C and G (cursor), K and X (erase), M and L (delete and
+// insert line) and b (repeat); the entry's sgr0 may put ESC ( B before its ESC [ m and SI after.
 std::string ForeignByte(std::string_view output, bool utf8) {
   const auto at = [&](std::size_t i, const char* what) {
     std::string context;
@@ -56,13 +58,18 @@ std::string ForeignByte(std::string_view output, bool utf8) {
   for (std::size_t i = 0; i < output.size(); ++i) {
     const auto byte = static_cast<unsigned char>(output[i]);
     if (byte == 0x1b) {
+      if (output.substr(i, 5) == "\x1b(B\x1b[") {
+        ++i;  // the charset reset of an sgr0, checked with the CSI after it
+        continue;
+      }
       if (i + 1 >= output.size() || output[i + 1] != '[') return at(i, "an ESC that starts no CSI");
       std::size_t end = i + 2;
       while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';' ||
                                      output[end] == '?'))
         ++end;
-      if (end >= output.size() || std::strchr("HmJhl", output[end]) == nullptr)
+      if (end >= output.size() || std::strchr("HmJhlCGKXMLb", output[end]) == nullptr)
         return at(i, "a CSI the renderer does not send");
+      if (output[end] == 'm' && end + 1 < output.size() && output[end + 1] == '\x0f') ++end;  // an sgr0's SI
       i = end;
     } else if (byte == 0x07) {
       continue;
@@ -94,7 +101,10 @@ TEST(ForeignByteTest, FindsWhatTheRendererNeverSends) {
       {"\x1b[?25l\x1b[0;97;44m\x1b[2J\x1b[1;1Hab\xe2\x94\x82\x07\x1b[?7h", true, false},
       {"ab\x1b]0;title\x07", true, true},
       {"ab\x1b" "c", true, true},
-      {"\x1b[31X", true, true},
+      {"\x1b[31S", true, true},
+      {"\x1b(B\x1b[m\x1b[m\x0f\x1b[5X\x1b[K\x1b[M\x1b[L\x1b[3C\x1b[10Gx\x1b[4b", true, false},
+      {"\x1b(0", true, true},
+      {"a\x0f", true, true},
       {"a\bb", true, true},
       {"a\x7f", true, true},
       {"\xc2\x9b" "2J", true, true},

@@ -1,0 +1,181 @@
+#include "console/terminal_dialect.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <span>
+
+#include "console/capability_format.h"
+
+namespace kestrun {
+
+namespace {
+
+// The text-mode colour numbers count blue, green, red as bits 0, 1, 2; ANSI (and terminfo's
+// setaf and setab) count red, green, blue. The same colour by name: black, blue, green, cyan,
+// red, magenta, brown, light grey.
+constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int Digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+
+// The bytes of "ESC[row;columnH", the move used where the terminal's entry gives none.
+int AnsiMoveLength(int column, int row) { return 2 + Digits(row) + 1 + Digits(column) + 1; }
+
+}  // namespace
+
+void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
+  *this = TerminalDialect{};
+  capabilities_ = capabilities;
+  auto expand = [&](TermString which, std::initializer_list<int> parameters, Sequence& into) {
+    if (!capabilities_.Has(which)) return false;
+    ByteBuffer<kMaxSequenceBytes + 1> bytes;
+    if (!FormatCapability(capabilities_.Get(which), std::span(parameters.begin(), parameters.size()), bytes) ||
+        bytes.Length() == 0 || bytes.Length() > kMaxSequenceBytes)
+      return false;
+    into.Assign(bytes.View());
+    return true;
+  };
+
+  // Colours by the entry's own strings (linux's differ from xterm's); a colour beyond the number
+  // the entry declares is sent as the ANSI sequence of old.
+  bool colours = expand(TermString::ExitAttributes, {}, reset_);
+  for (int colour = 0; colour < 16; ++colour) {
+    const int ansi = kAnsiOfDos[colour & 7] + (colour & 8);
+    if (ansi < capabilities_.colours) expand(TermString::SetForeground, {ansi}, fore_[static_cast<std::size_t>(colour)]);
+    if (colour < 8) {
+      if (ansi < capabilities_.colours) expand(TermString::SetBackground, {ansi}, back_[static_cast<std::size_t>(colour)]);
+      colours = colours && !fore_[static_cast<std::size_t>(colour)].Empty() && !back_[static_cast<std::size_t>(colour)].Empty();
+    }
+  }
+  colours_ = colours;
+  if (!colours) {
+    fore_ = {};
+    back_ = {};
+  }
+  expand(TermString::EnterBlink, {}, blink_);
+
+  backColourErase = capabilities_.backColourErase;
+  expand(TermString::Clear, {}, clear);
+  expand(TermString::ClearToEol, {}, eraseLine);
+  expand(TermString::ClearToEos, {}, clearToEnd);
+  if (!expand(TermString::DeleteLine, {}, deleteLine)) expand(TermString::ParmDeleteLine, {1}, deleteLine);
+  if (!expand(TermString::InsertLine, {}, insertLine)) expand(TermString::ParmInsertLine, {1}, insertLine);
+  cursorAddress = Length(TermString::CursorAddress, kScreenRows - 1, kScreenColumns - 1) > 0;
+  // Row and column moves only go with absolute ones: after a delete or insert the cursor is
+  // placed afresh.
+  if (cursorAddress) {
+    columnAddress_ = Length(TermString::ColumnAddress, kScreenColumns - 1) > 0;
+    rightCursor_ = Length(TermString::ParmRightCursor, kScreenColumns - 1) > 0;
+    expand(TermString::CursorRight, {}, rightOne_);
+  }
+  if (!cursorAddress || deleteLine.Empty() || insertLine.Empty()) deleteLine = insertLine = Sequence{};
+  eraseChars = Length(TermString::EraseChars, kScreenColumns) > 0;
+  repeat = Length(TermString::RepeatChar, 'x', kScreenColumns) > 0;
+}
+
+int TerminalDialect::Cached(std::int8_t& slot, TermString which, int first, int second) const {
+  if (slot == 0) slot = static_cast<std::int8_t>(Length(which, first, second));
+  return slot < 0 ? 1000 : slot;
+}
+
+int TerminalDialect::MoveTo(int column, int row) const {
+  return Cached(cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
+                TermString::CursorAddress, row - 1, column - 1);
+}
+
+int TerminalDialect::MoveRight(int steps) const {
+  if (steps == 1 && !rightOne_.Empty()) return static_cast<int>(rightOne_.Length());
+  if (!rightCursor_) return 1000;
+  return Cached(rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps);
+}
+
+int TerminalDialect::MoveToColumn(int column) const {
+  if (!columnAddress_) return 1000;
+  return Cached(columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1);
+}
+
+int TerminalDialect::MoveLength(int fromColumn, int fromRow, int column, int row) const {
+  if (!cursorAddress) return AnsiMoveLength(column, row);
+  int best = MoveTo(column, row);
+  if (fromRow != row) return best;
+  best = std::min(best, MoveToColumn(column));
+  if (fromColumn != 0 && column > fromColumn) best = std::min(best, MoveRight(column - fromColumn));
+  return best;
+}
+
+void TerminalDialect::SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+  if (attribute == sent) return;
+  const auto fore = static_cast<std::size_t>(Attribute::Fore(attribute));
+  const auto back = static_cast<std::size_t>(Attribute::Back(attribute));
+  const bool blink = Attribute::Blink(attribute);
+  if (colours_ && !fore_[fore].Empty() && (!blink || !blink_.Empty())) {
+    const auto last = static_cast<std::uint8_t>(std::max(sent, 0));
+    // Only what differs, unless blinking stops or nothing is known: only a reset ends it.
+    const bool changes = sent >= 0 && !(Attribute::Blink(last) && !blink);
+    if (!changes) out.Put(reset_);
+    if (!changes || static_cast<std::size_t>(Attribute::Fore(last)) != fore) out.Put(fore_[fore]);
+    if (!changes || static_cast<std::size_t>(Attribute::Back(last)) != back) out.Put(back_[back]);
+    if (blink && (!changes || !Attribute::Blink(last))) out.Put(blink_);
+  } else {
+    out.Put("\x1b[0;");
+    out.PutNumber((fore < 8 ? 30 : 90) + kAnsiOfDos[fore & 7]);
+    out.Put(';');
+    out.PutNumber(40 + kAnsiOfDos[back]);
+    if (blink) out.Put(";5");
+    out.Put('m');
+  }
+  sent = attribute;
+}
+
+void TerminalDialect::SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+  if (sent >= 0 && Attribute::Back(static_cast<std::uint8_t>(sent)) == Attribute::Back(attribute)) return;
+  if (colours_ && sent >= 0) {
+    const auto last = static_cast<std::uint8_t>(sent);
+    out.Put(back_[static_cast<std::size_t>(Attribute::Back(attribute))]);
+    sent = Attribute::Make(Attribute::Fore(last), Attribute::Back(attribute), Attribute::Blink(last));
+    return;
+  }
+  SendAttribute(attribute, sent, out);
+}
+
+int TerminalDialect::Length(TermString which, int first, int second) const {
+  if (!capabilities_.Has(which)) return -1;
+  ByteBuffer<kMaxSequenceBytes + 1> bytes;
+  const int parameters[2] = {first, second};
+  if (!FormatCapability(capabilities_.Get(which), parameters, bytes) || bytes.Length() == 0 ||
+      bytes.Length() > kMaxSequenceBytes)
+    return -1;
+  return static_cast<int>(bytes.Length());
+}
+
+void TerminalDialect::Put(TermString which, int first, int second, ByteWriter& out) const {
+  const int parameters[2] = {first, second};
+  FormatCapability(capabilities_.Get(which), parameters, out);
+}
+
+void TerminalDialect::PutMove(int fromColumn, int fromRow, int column, int row, ByteWriter& out) const {
+  if (!cursorAddress) {
+    out.Put("\x1b[");
+    out.PutNumber(row);
+    out.Put(';');
+    out.PutNumber(column);
+    out.Put('H');
+  } else {
+    // The same choice MoveLength weighs.
+    const int steps = fromRow == row && fromColumn != 0 ? column - fromColumn : 0;
+    const int right = steps > 0 ? MoveRight(steps) : 1000;
+    const int address = fromRow == row ? MoveToColumn(column) : 1000;
+    if (right < 1000 && right <= address && right <= MoveTo(column, row)) {
+      if (steps == 1 && static_cast<int>(rightOne_.Length()) == right) {
+        out.Put(rightOne_);
+      } else {
+        Put(TermString::ParmRightCursor, steps, 0, out);
+      }
+    } else if (address <= MoveTo(column, row)) {
+      Put(TermString::ColumnAddress, column - 1, 0, out);
+    } else {
+      Put(TermString::CursorAddress, row - 1, column - 1, out);
+    }
+  }
+}
+
+}  // namespace kestrun

@@ -1,0 +1,71 @@
+#pragma once
+// What a terminal's terminfo entry offers the renderer, in the form drawing uses it: colour
+// strings expanded once, the other strings checked to expand within kMaxSequenceBytes, and the
+// lengths of expanded moves, erases and repeats found once when first asked for. Without an
+// entry, colours and cursor moves are the plain ANSI sequences and nothing else is offered.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "console/byte_buffer.h"
+#include "console/fixed_text.h"
+#include "console/screen.h"
+#include "console/terminfo.h"
+
+namespace kestrun {
+
+class TerminalDialect {
+ public:
+  // A capability string longer than this once expanded is not used: it bounds the frame.
+  static constexpr std::size_t kMaxSequenceBytes = 16;
+  using Sequence = FixedText<kMaxSequenceBytes>;
+
+  void Set(const TerminalCapabilities& capabilities);
+
+  // The escape that moves the cursor from (fromColumn, fromRow) to (column, row) in the fewest
+  // bytes (0 means unknown), and its length.
+  int MoveLength(int fromColumn, int fromRow, int column, int row) const;
+  void PutMove(int fromColumn, int fromRow, int column, int row, ByteWriter& out) const;
+  // `sent` is the attribute last sent (-1 unknown), updated. SendBackground sets only the
+  // background where the foreground can stay, as erasing needs.
+  void SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const;
+  void SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const;
+  // ech(count) and rep(glyph, count) of a single-byte glyph: their lengths, and the bytes.
+  int EraseLength(int count) const {
+    return Cached(eraseCharsLength_[static_cast<std::size_t>(count)], TermString::EraseChars, count);
+  }
+  int RepeatLength(int count) const {
+    return Cached(repeatLength_[static_cast<std::size_t>(count)], TermString::RepeatChar, 'x', count);
+  }
+  void Put(TermString which, int first, int second, ByteWriter& out) const;
+
+  // What the entry declares, as drawing asks for it.
+  bool backColourErase = false;
+  bool eraseChars = false, repeat = false, cursorAddress = false;
+  Sequence clear, eraseLine, clearToEnd, deleteLine, insertLine;  // empty where not offered
+
+ private:
+  // The bytes of a capability expanded with its parameters, -1 when it cannot be used.
+  int Length(TermString which, int first = 0, int second = 0) const;
+  // The same, kept in `slot` once found; a large number when it cannot be used.
+  int Cached(std::int8_t& slot, TermString which, int first, int second = 0) const;
+  int MoveTo(int column, int row) const;  // cup
+  int MoveRight(int steps) const;         // cuf, or cuf1 for one
+  int MoveToColumn(int column) const;     // hpa
+
+  TerminalCapabilities capabilities_{};
+  bool colours_ = false;             // sgr0, setaf 0-7 and setab 0-7
+  std::array<Sequence, 16> fore_{};  // empty where setaf cannot give the colour
+  std::array<Sequence, 8> back_{};
+  Sequence reset_, blink_, rightOne_;
+  bool columnAddress_ = false, rightCursor_ = false;
+  // Lengths found when first needed: 0 not yet, -1 not usable.
+  mutable std::array<std::int8_t, kScreenColumns * kScreenRows> cursorAddressLength_{};
+  mutable std::array<std::int8_t, kScreenColumns + 1> columnAddressLength_{};
+  mutable std::array<std::int8_t, kScreenColumns + 1> rightCursorLength_{};
+  mutable std::array<std::int8_t, kScreenColumns + 1> eraseCharsLength_{};
+  mutable std::array<std::int8_t, kScreenColumns + 1> repeatLength_{};
+};
+
+}  // namespace kestrun
