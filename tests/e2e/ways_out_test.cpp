@@ -139,7 +139,9 @@ TEST_P(WaysOutTest, RestoresModesCursorAndColours) {
     for (int row = 1; row <= 12 && captionRow == 0; ++row)
       if (session.Text(row, 27, 50) == kMenuCaption) captionRow = row;
     ASSERT_GT(captionRow, 0) << session.Tmux("capture-pane -p -t 0");
-    if (captionRow == 12) EXPECT_EQ(session.Text(1, 22, 54), kTitle);
+    if (captionRow == 12) {
+      EXPECT_EQ(session.Text(1, 22, 54), kTitle);
+    }
   }
 }
 
