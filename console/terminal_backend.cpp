@@ -111,7 +111,7 @@ bool TerminalBackend::Open() {
     return Fail();
   }
   undo_[undoCount_++] = &TerminalBackend::RestoreModes;
-  size_ = QuerySize();
+  TakeSize();
   open_ = 1;
   return true;
 }
@@ -154,14 +154,18 @@ void TerminalBackend::Close(const Screen& finalScreen) {
   open_ = 0;
 }
 
-void TerminalBackend::RestoreFromSignal() {
+void TerminalBackend::RestoreFromSignal(HandBackCursor cursor) {
   // restored_ is clear exactly while raw modes may be on the terminal, from just before Open sets
   // them (open_ comes only after) to Close's undoing.
   if (restored_ || tty_ < 0 || !InForeground()) return;
   // Before the first frame nothing on the screen is the program's: only the modes go back.
   if (drawn_) {
     ByteBuffer<64> bytes;
-    renderer_.Finish(lastScreen_, size_, bytes);
+    if (cursor == HandBackCursor::AtBottom) {
+      renderer_.FinishAtRow(bottomRow_, bytes);
+    } else {
+      renderer_.Finish(lastScreen_, size_, bytes);
+    }
     WriteAll(bytes.View());
   }
   RestoreModes();
@@ -225,15 +229,20 @@ void TerminalBackend::TakeContinue() {
   background_ = 0;
   restored_ = 0;
   ApplyModes();
-  size_ = QuerySize();
+  TakeSize();
   renderer_.Invalidate();
 }
 
 void TerminalBackend::TakeResize() {
   if (!TakeResizeSignal()) return;
-  size_ = QuerySize();
+  TakeSize();
   // Terminals reflow or keep stale cells on a resize: trust nothing that was drawn.
   renderer_.Invalidate();
+}
+
+void TerminalBackend::TakeSize() {
+  size_ = QuerySize();
+  bottomRow_ = TerminalRenderer::BottomRow(size_);
 }
 
 TerminalSize TerminalBackend::QuerySize() const {

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "tools/fuzz/invariant.h"
 
 namespace kestrun {
 namespace {
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 bool Utf8() { return true; }
 bool NotUtf8() { return false; }
