@@ -1,5 +1,8 @@
 #include "data/record_parser.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace kestrun {
 
 namespace {
@@ -42,8 +45,14 @@ bool RecordParser::Feed(const char* bytes, std::size_t size) {
       case kLineFeed:
         EndLine();
         break;
-      default:
-        TakeChar(ch);
+      default: {
+        // The characters up to the line's end (or the 38th, or the end of these bytes) in one go.
+        std::size_t end = i + 1;
+        const std::size_t limit = std::min(size, i + (kLineWidth - column_));
+        while (end < limit && !EndsOrBreaks(bytes[end])) ++end;
+        TakeChars(bytes + i, end - i);
+        i = end - 1;
+      }
     }
   }
   return !ended_;
@@ -54,18 +63,19 @@ void RecordParser::Finish() {
   ended_ = true;
 }
 
-void RecordParser::TakeChar(char ch) {
+void RecordParser::TakeChars(const char* chars, std::size_t count) {
   lineOpen_ = true;
-  if (column_ < kKindColumn) {
-    line_.Code.Append(ch);
-  } else if (column_ < kStateColumn) {
-    line_.Kind.Append(ch);
-  } else if (column_ < kDescriptionColumn) {
-    line_.State.Append(ch);
-  } else if (column_ < kLineWidth) {
-    line_.Description.Append(ch);
-  }
-  if (column_ < kLineWidth) ++column_;  // the rest of a long line is ignored
+  // Each field takes the part of the run that falls into its columns.
+  const std::size_t from = column_, to = column_ + count;
+  auto fill = [&](auto& field, std::size_t first, std::size_t last) {
+    const std::size_t begin = std::max(from, first), end = std::min(to, last);
+    if (begin < end) field.Append(std::string_view(chars + (begin - from), end - begin));
+  };
+  fill(line_.Code, 0, kKindColumn);
+  fill(line_.Kind, kKindColumn, kStateColumn);
+  fill(line_.State, kStateColumn, kDescriptionColumn);
+  fill(line_.Description, kDescriptionColumn, kLineWidth);
+  column_ = to;
 }
 
 void RecordParser::EndLine() {

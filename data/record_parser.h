@@ -24,7 +24,8 @@ class RecordParser {
   void Finish();
 
  private:
-  void TakeChar(char ch);
+  // Characters of the current line, all within its first kLineWidth and none a line end.
+  void TakeChars(const char* chars, std::size_t count);
   void EndLine();
   bool Full() const { return count_ >= kMaxRecords; }
 
