@@ -7,6 +7,9 @@
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -145,6 +148,11 @@ bool TerminalBackend::Open() {
   }
   undo_[undoCount_++] = &TerminalBackend::RestoreModes;
   size_ = QuerySize();
+#if defined(__linux__) && defined(PR_SET_TIMERSLACK)
+  // Linux lets a sleep end up to 50 us late by default, to batch wake-ups: the pauses are few,
+  // and the frame after one is due on time.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   open_ = 1;
   return true;
 }
