@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sched.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -188,6 +189,10 @@ void TerminalBackend::Close(const Screen& finalScreen) {
     frame_.Clear();
     renderer_.Finish(finalScreen, size_, frame_);
     WriteAll(frame_.View());
+    // On a pseudo-terminal the bytes reach the other side only when the kernel's worker that
+    // passes them on gets a processor, often this one: without a yield it waits for the
+    // teardown and the exit below, which held the last frame back by half a millisecond.
+    sched_yield();
   }
   // The modes first, then the handlers, then the descriptors: until the modes are back a signal
   // still finds its handler.
