@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/colour_scheme.h"
+#include "app/listing_names.h"
 #include "data/listing.h"
 #include "screens/list_view.h"
 #include "screens/option_bar.h"
@@ -24,11 +25,11 @@ struct MenuOption {
 
 // The option number is the listing's ViewMode; the last option is Quit.
 constexpr std::array<MenuOption, kQuitOption> kMenuOptions{{
-    {"AreaCodes", "Numerical List of All Assigned Areacodes"},
-    {"US/AreaCode", "US Areacodes Sorted Numerically"},
-    {"Non-US/A-Cd", "Display All Non-US Areacodes in North America"},
-    {"CountryCode", "Display All Foreign Country Dialing Codes"},
-    {"DataBase", "Display Entire DataBase. You May Scan for ANYTHING!"},
+    {kListingNames[0], "Numerical List of All Assigned Areacodes"},
+    {kListingNames[1], "US Areacodes Sorted Numerically"},
+    {kListingNames[2], "Display All Non-US Areacodes in North America"},
+    {kListingNames[3], "Display All Foreign Country Dialing Codes"},
+    {kListingNames[4], "Display Entire DataBase. You May Scan for ANYTHING!"},
     {"Quit", "Exit The Program"},
 }};
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/command_line.h"
+#include "app/exit_status.h"
 #include "app/fatal_signals.h"
 #include "app/program.h"
 #include "app/program_state.h"
@@ -19,7 +20,7 @@ int RunOnTerminal(int argc, char** argv, BackendInFront inFront) {
   static TerminalBackend terminal;
   if (!terminal.Open()) {
     std::fprintf(stderr, "kestrun: cannot use the controlling terminal (/dev/tty): %s\n", std::strerror(errno));
-    return 1;
+    return kStatusNoTerminal;
   }
   static ProgramState state(inFront != nullptr ? inFront(terminal) : terminal);
   InstallFatalSignalHandlers(state, terminal, &stackTop);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace kestrun {
@@ -23,6 +24,12 @@ class ByteWriter {
     }
   }
   void Put(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (bytes.size() <= capacity_ - length_) {
+      std::memcpy(data_ + length_, bytes.data(), bytes.size());  // the common case, in one copy
+      length_ += bytes.size();
+      return;
+    }
     for (char byte : bytes) Put(byte);
   }
   // A number in decimal: the one number writer of the console, for sequences and texts alike.

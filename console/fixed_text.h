@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace kestrun {
 
@@ -24,7 +26,7 @@ class FixedText {
     // every key.
     const std::size_t count = text.size() < N - length_ ? text.size() : N - length_;
     for (std::size_t i = 0; i < count; ++i) chars_[length_ + i] = text[i];
-    length_ += count;
+    length_ = static_cast<LengthType>(length_ + count);
   }
   constexpr void Append(char ch) {
     if (length_ < N) chars_[length_++] = ch;
@@ -41,8 +43,13 @@ class FixedText {
   friend constexpr bool operator==(const FixedText& a, std::string_view b) { return a.View() == b; }
 
  private:
+  // The smallest count that holds N: a record of the data file's four fields then takes 42 bytes,
+  // not 88, so the tables of 760 records touch half the pages.
+  using LengthType = std::conditional_t<(N <= 0xFF), std::uint8_t,
+                                        std::conditional_t<(N <= 0xFFFF), std::uint16_t, std::size_t>>;
+
   std::array<char, N> chars_{};
-  std::size_t length_ = 0;
+  LengthType length_ = 0;
 };
 
 }  // namespace kestrun

@@ -79,8 +79,10 @@ void Wake() {
   [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);  // a full pipe already wakes the wait
 }
 
-void RestoreTerminal() {
-  if (TerminalBackend* terminal = handlerState.terminal) terminal->RestoreFromSignal();
+using HandBackCursor = TerminalBackend::HandBackCursor;
+
+void RestoreTerminal(HandBackCursor cursor) {
+  if (TerminalBackend* terminal = handlerState.terminal) terminal->RestoreFromSignal(cursor);
 }
 
 bool SetDisposition(int signal, void (*handler)(int), struct sigaction* previous = nullptr) {
@@ -101,7 +103,7 @@ bool SetDisposition(int signal, void (*handler)(int), struct sigaction* previous
 }
 
 void OnEndingSignal(int signal) {
-  RestoreTerminal();
+  RestoreTerminal(HandBackCursor::AtBottom);
   if (handlerState.endWithStatus && IsStatusSignal(signal)) _exit(128 + signal);
   DieBy(signal);
 }
@@ -110,7 +112,9 @@ void OnFault(int signal, siginfo_t* info, void*) {
   int code = 0;
   if (FaultReporter reporter = handlerState.faultReporter)
     code = reporter(signal, info != nullptr ? info->si_addr : nullptr, handlerState.faultContext);
-  RestoreTerminal();
+  // The box places the cursor where the program leaves it after the box; without a box this is
+  // a hand-back like any other signal's.
+  RestoreTerminal(code != 0 ? HandBackCursor::AtScreenCursor : HandBackCursor::AtBottom);
   if (code != 0) _exit(code);
   DieBy(signal);
 }
@@ -120,7 +124,7 @@ void OnFault(int signal, siginfo_t* info, void*) {
 // then simply carries on, as it does after SIGCONT.
 void OnStopRequest(int) {
   const int savedErrno = errno;
-  RestoreTerminal();
+  RestoreTerminal(HandBackCursor::AtBottom);
   struct sigaction ours {};
   if (sigaction(SIGTSTP, nullptr, &ours) == 0 && SetDisposition(SIGTSTP, SIG_DFL)) {
     sigset_t only, before;

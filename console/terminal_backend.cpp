@@ -1,7 +1,6 @@
 #include "console/terminal_backend.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sched.h>
 #include <strings.h>
@@ -22,6 +21,7 @@
 #include <utility>
 
 #include "console/key_codes.h"
+#include "console/locale_encoding.h"
 #include "console/program_exit.h"
 #include "console/terminfo_file.h"
 
@@ -39,39 +39,6 @@ constexpr int kMaxDrainRounds = 16;
 
 std::chrono::milliseconds Now() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
-bool NamesUtf8(const char* codeset) {
-  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-}
-
-bool NamesUtf8Encoding(const char* localeName) {
-  return strcasestr(localeName, "UTF-8") != nullptr || strcasestr(localeName, "UTF8") != nullptr;
-}
-
-// The locale the C library would choose for LC_CTYPE: the first of LC_ALL, LC_CTYPE and LANG that
-// is set and not empty; null when none is.
-const char* CharacterLocaleName() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return nullptr;
-}
-
-// Whether the user's locale encodes characters as UTF-8. A locale named UTF-8 settles it, installed
-// or not (it says what the terminal expects), and without loading the locale, which took a good
-// part of the time to the first frame. Any other name is asked of the C library, leaving the
-// program's own locale as it was, so that nothing else changes behaviour.
-bool LocaleIsUtf8() {
-  const char* chosen = CharacterLocaleName();
-  if (chosen != nullptr && NamesUtf8Encoding(chosen)) return true;
-  char previous[256] = {};
-  if (const char* current = std::setlocale(LC_CTYPE, nullptr)) std::strncpy(previous, current, sizeof previous - 1);
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) utf8 = NamesUtf8(nl_langinfo(CODESET));
-  if (previous[0] != '\0') std::setlocale(LC_CTYPE, previous);
-  return utf8;
 }
 
 termios RawModes(const termios& original) {
@@ -148,7 +115,7 @@ bool TerminalBackend::Open() {
     return Fail();
   }
   undo_[undoCount_++] = &TerminalBackend::RestoreModes;
-  size_ = QuerySize();
+  TakeSize();
 #if defined(__linux__) && defined(PR_SET_TIMERSLACK)
   // Linux lets a sleep end up to 50 us late by default, to batch wake-ups: the pauses are few,
   // and the frame after one is due on time.
@@ -200,14 +167,18 @@ void TerminalBackend::Close(const Screen& finalScreen) {
   open_ = 0;
 }
 
-void TerminalBackend::RestoreFromSignal() {
+void TerminalBackend::RestoreFromSignal(HandBackCursor cursor) {
   // restored_ is clear exactly while raw modes may be on the terminal, from just before Open sets
   // them (open_ comes only after) to Close's undoing.
   if (restored_ || tty_ < 0 || !InForeground()) return;
   // Before the first frame nothing on the screen is the program's: only the modes go back.
   if (drawn_) {
     ByteBuffer<64> bytes;
-    renderer_.Finish(lastScreen_, size_, bytes);
+    if (cursor == HandBackCursor::AtBottom) {
+      renderer_.FinishAtRow(bottomRow_, bytes);
+    } else {
+      renderer_.Finish(lastScreen_, size_, bytes);
+    }
     WriteAll(bytes.View());
   }
   RestoreModes();
@@ -271,15 +242,20 @@ void TerminalBackend::TakeContinue() {
   background_ = 0;
   restored_ = 0;
   ApplyModes();
-  size_ = QuerySize();
+  TakeSize();
   renderer_.Invalidate();
 }
 
 void TerminalBackend::TakeResize() {
   if (!TakeResizeSignal()) return;
-  size_ = QuerySize();
+  TakeSize();
   // Terminals reflow or keep stale cells on a resize: trust nothing that was drawn.
   renderer_.Invalidate();
+}
+
+void TerminalBackend::TakeSize() {
+  size_ = QuerySize();
+  bottomRow_ = TerminalRenderer::BottomRow(size_);
 }
 
 TerminalSize TerminalBackend::QuerySize() const {

@@ -32,10 +32,14 @@ class TerminalBackend final : public ConsoleBackend {
   // Presents `finalScreen`, then resets attributes, shows the cursor at the screen's cursor and
   // restores the terminal's modes. Safe to call more than once.
   void Close(const Screen& finalScreen);
+  // Where a hand-back from a signal handler leaves the cursor: at the screen's cursor when the
+  // program drew for it (the fatal-error box), else at column 1 of the screen's last row, so
+  // that the shell writes below the screen as it does after any full-screen program.
+  enum class HandBackCursor { AtScreenCursor, AtBottom };
   // The same restore from a signal handler: async-signal-safe, after whatever was last presented.
   // Nothing is written while the process group is in the background: the terminal is the
   // shell's then.
-  void RestoreFromSignal();
+  void RestoreFromSignal(HandBackCursor cursor);
 
   // Present and Pause are async-signal-safe too, so that a fatal signal's handler can draw.
   void Present(const Screen& screen) override;
@@ -74,6 +78,7 @@ class TerminalBackend final : public ConsoleBackend {
   void TakeResize();
   void TakeContinue();
   TerminalSize QuerySize() const;
+  void TakeSize();
   void WriteAll(std::string_view bytes) const;
   void TakeWaitingInput();
   void ReadInput();
@@ -100,6 +105,8 @@ class TerminalBackend final : public ConsoleBackend {
   bool toneSounding_ = false;
   int pendingBells_ = 0;
   TerminalSize size_{};
+  // size_'s last row of the screen, kept with it for the signal handlers, which read only this.
+  volatile std::sig_atomic_t bottomRow_ = kScreenRows;
   KeyDecoder decoder_;
   TerminalRenderer renderer_;
   Screen lastScreen_{};

@@ -460,17 +460,21 @@ void TerminalRenderer::RenderNotice(TerminalSize size, ByteWriter& out) {
 }
 
 void TerminalRenderer::Finish(const Screen& screen, TerminalSize size, ByteWriter& out) {
+  HandBack(std::clamp(screen.cursorColumn, 1, kScreenColumns), std::clamp(screen.cursorRow, 1, BottomRow(size)), out);
+}
+
+void TerminalRenderer::FinishAtRow(int row, ByteWriter& out) { HandBack(1, std::clamp(row, 1, kScreenRows), out); }
+
+int TerminalRenderer::BottomRow(TerminalSize size) { return std::clamp(size.rows, 1, kScreenRows); }
+
+void TerminalRenderer::HandBack(int column, int row, ByteWriter& out) {
   out.Put(kResetAttributes);
   shown_.attribute = -1;
   shown_.column = shown_.row = 0;
-  int column = 1, row = 1;
   if (noticeShown_) {
     // The notice means nothing once the program has ended.
     out.Put(kClearTerminal);
-  } else {
-    const int rowsShown = std::clamp(size.rows, 1, kScreenRows);
-    column = std::clamp(screen.cursorColumn, 1, kScreenColumns);
-    row = std::clamp(screen.cursorRow, 1, rowsShown);
+    column = row = 1;
   }
   // Plain ANSI, whatever the entry says: this also runs from a signal handler after anything.
   out.Put("\x1b[");

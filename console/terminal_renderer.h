@@ -61,6 +61,12 @@ class TerminalRenderer {
   // screen's cursor (its row clamped to the rows shown), auto-wrap on. Assumes nothing about
   // what was sent before, so it is right even after a frame cut short.
   void Finish(const Screen& screen, TerminalSize size, ByteWriter& out);
+  // The same hand-back with the cursor at column 1 of `row`, for the hand-backs the program
+  // draws nothing for (a stop, an ending signal): at BottomRow the shell's next lines go below
+  // the screen, which then scrolls up, rather than over its middle.
+  void FinishAtRow(int row, ByteWriter& out);
+  // The last row of the screen that a terminal of `size` shows.
+  static int BottomRow(TerminalSize size);
 
   bool ShowingNotice() const { return noticeShown_; }
 
@@ -106,6 +112,7 @@ class TerminalRenderer {
   bool ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block, Shown& shown,
                      ByteWriter& out) const;
   void PlaceCursor(const Screen& screen, int rowsShown, ByteWriter& out);
+  void HandBack(int column, int row, ByteWriter& out);
 
   // Writes the unchanged cells from the cursor up to `column` again when that takes fewer bytes
   // than moving the cursor there.

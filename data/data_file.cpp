@@ -51,22 +51,33 @@ DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optiona
   return found;
 }
 
-int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, const DataFilePath& dataFilePath) {
+int OpenForReading(const DataFilePath& dataFilePath) {
   SystemPath path;
-  int fd = -1;
-  if (!dataFilePath.Empty() && path.Assign(dataFilePath)) {
-    // Non-blocking, so a FIFO without a writer cannot hang the open; cleared again for reading.
-    fd = open(path.CString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (dataFilePath.Empty()) {
+    errno = ENOENT;
+    return -1;
   }
-  if (fd >= 0) {
-    struct stat info {};
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      close(fd);
-      fd = -1;
-    }
+  if (!path.Assign(dataFilePath)) {
+    errno = ENAMETOOLONG;
+    return -1;
   }
+  // Non-blocking, so a FIFO without a writer cannot hang the open; cleared again for reading.
+  const int fd = open(path.CString(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, const DataFilePath& dataFilePath) {
+  const int fd = OpenForReading(dataFilePath);
   if (fd < 0) ShowMissingFileBox(console, monoMode, file.DataPath);
   return fd;
 }

@@ -24,9 +24,12 @@ using DataFilePath = FixedText<kMaxPath>;
 // FindDataFile), else the line "KESTRUN.DAT not found" at the cursor; then the path argument,
 // when there is one, wins. The path is empty when there is nothing to open.
 DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optional<std::string_view> pathArgument);
-// Opens `path` for reading, without blocking on a FIFO, and returns its descriptor. When it cannot
-// be opened (or names a directory) it shows the missing-file box (on the screen cleared for
-// `monoMode`) and throws ProgramExit{2}; it returns only on success.
+// Opens `path` for reading, without blocking on a FIFO, and returns its descriptor; -1 with errno
+// set when it cannot be opened or names a directory (EISDIR), or when it is empty (ENOENT).
+int OpenForReading(const DataFilePath& path);
+// OpenForReading for the full-screen program: when the file cannot be opened it shows the
+// missing-file box (on the screen cleared for `monoMode`) and throws ProgramExit{2}; it returns
+// only on success.
 int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, const DataFilePath& path);
 // Reads the open file `dataFile` into RecordTable in fixed-size pieces, sets RecordCount and closes
 // the file; reading stops once 760 records are held. A read error throws FatalError with the code

@@ -67,8 +67,10 @@ CallingCodes KnownCallingCodes(Table table) {
   return known;
 }
 
-// The groups of the code `search` is dialled with, when it is a phone number: lines whose Code is
-// that code and, for a North American number, the Kind "3" records of Code 1.
+// The groups of the code `search` is dialled with, when it is a phone number: for a North American
+// number the area-code groups (any Kind but "3") of its area code and the Kind "3" records of Code 1,
+// for any other the Kind "3" groups of its calling code. Both sorts of code share the Code column
+// (212 is Manhattan and Morocco), so each is looked for among its own sort only.
 void AddNumberMatches(Table table, ViewMode mode, std::string_view search, ResultWriter& writer) {
   if (ReadPhoneNumber(search, CallingCodes{}).kind == NumberKind::NotANumber) return;  // no pass over the table
   const PhoneNumber number = ReadPhoneNumber(search, KnownCallingCodes(table));
@@ -78,8 +80,9 @@ void AddNumberMatches(Table table, ViewMode mode, std::string_view search, Resul
       table, mode,
       [&](const AreaRecord& line, const AreaRecord& record) {
         const std::string_view code = TrimmedCode(line);
-        return (!number.code.Empty() && code == number.code.View()) ||
-               (northAmerican && code == "1" && record.Kind == "3");
+        const bool callingCode = record.Kind == "3";
+        if (northAmerican && callingCode) return code == "1";
+        return callingCode != northAmerican && !number.code.Empty() && code == number.code.View();
       },
       writer);
 }
@@ -125,6 +128,7 @@ void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
         table, mode, [&](const AreaRecord& line, const AreaRecord&) { return TextRuleMatches(line, search); }, writer);
     if (listing.ResultCount == 0) AddNumberMatches(table, mode, search, writer);
   }
+  listing.EntryCount = listing.ResultCount;
   while (listing.ResultCount < kMinimumListing) writer.Append(kBlankRecord);
   listing.SearchLength = 0;
 }

@@ -17,6 +17,7 @@ constexpr int kSearchWidth = 24;
 struct Listing {
   std::array<AreaRecord, kMaxRecords> ResultList{};
   int ResultCount = 0;
+  int EntryCount = 0;  // the entries before the blank records that fill a listing up to 16
   FixedText<kSearchWidth> SearchText;
   int SearchLength = 0;
 };

@@ -21,39 +21,44 @@ RecordParser::RecordParser(std::array<AreaRecord, kMaxRecords>& table, int& coun
 }
 
 bool RecordParser::Feed(const char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size && !ended_; ++i) {
-    if (column_ >= kLineWidth && !afterCr_) {
-      // Past the 38th character only the line's end matters: skip straight to it.
-      while (i < size && !EndsOrBreaks(bytes[i])) ++i;
-      if (i == size) break;
-    }
+  std::size_t i = 0;
+  while (i < size && !ended_) {
     const char ch = bytes[i];
     if (afterCr_) {
       afterCr_ = false;
-      if (ch == kLineFeed) continue;
-    }
-    switch (ch) {
-      case kEndOfData:
-        // Inside a line it ends that line, which still counts; at a line start it makes no record.
-        if (lineOpen_) EndLine();
-        ended_ = true;
-        break;
-      case kCarriageReturn:
-        EndLine();
-        afterCr_ = true;
-        break;
-      case kLineFeed:
-        EndLine();
-        break;
-      default: {
-        // The characters up to the line's end (or the 38th, or the end of these bytes) in one go.
-        std::size_t end = i + 1;
-        const std::size_t limit = std::min(size, i + (kLineWidth - column_));
-        while (end < limit && !EndsOrBreaks(bytes[end])) ++end;
-        TakeChars(bytes + i, end - i);
-        i = end - 1;
+      if (ch == kLineFeed) {
+        ++i;
+        continue;
       }
     }
+    if (EndsOrBreaks(ch)) {
+      ++i;
+      switch (ch) {
+        case kEndOfData:
+          // Inside a line it ends that line, which still counts; at a line start it makes no record.
+          if (lineOpen_) EndLine();
+          ended_ = true;
+          break;
+        case kCarriageReturn:
+          EndLine();
+          afterCr_ = true;
+          break;
+        default:
+          EndLine();
+      }
+      continue;
+    }
+    if (column_ >= kLineWidth) {
+      // Past the 38th character only the line's end matters: skip straight to it.
+      while (i < size && !EndsOrBreaks(bytes[i])) ++i;
+      continue;
+    }
+    // The characters up to the line's end or its 38th column, taken a field at a time.
+    const std::size_t limit = std::min(size, i + (kLineWidth - column_));
+    std::size_t end = i;
+    while (end < limit && !EndsOrBreaks(bytes[end])) ++end;
+    TakeRun(std::string_view(bytes + i, end - i));
+    i = end;
   }
   return !ended_;
 }
@@ -63,19 +68,20 @@ void RecordParser::Finish() {
   ended_ = true;
 }
 
-void RecordParser::TakeChars(const char* chars, std::size_t count) {
+void RecordParser::TakeRun(std::string_view run) {
   lineOpen_ = true;
-  // Each field takes the part of the run that falls into its columns.
-  const std::size_t from = column_, to = column_ + count;
-  auto fill = [&](auto& field, std::size_t first, std::size_t last) {
-    const std::size_t begin = std::max(from, first), end = std::min(to, last);
-    if (begin < end) field.Append(std::string_view(chars + (begin - from), end - begin));
+  // Each field takes characters until it is full; kLineWidth bounds the run.
+  const auto take = [&](auto& field, std::size_t fieldEnd) {
+    if (column_ >= fieldEnd || run.empty()) return;
+    const std::size_t count = std::min(run.size(), fieldEnd - column_);
+    field.Append(run.substr(0, count));
+    run.remove_prefix(count);
+    column_ += count;
   };
-  fill(line_.Code, 0, kKindColumn);
-  fill(line_.Kind, kKindColumn, kStateColumn);
-  fill(line_.State, kStateColumn, kDescriptionColumn);
-  fill(line_.Description, kDescriptionColumn, kLineWidth);
-  column_ = to;
+  take(line_.Code, kKindColumn);
+  take(line_.Kind, kStateColumn);
+  take(line_.State, kDescriptionColumn);
+  take(line_.Description, kLineWidth);
 }
 
 void RecordParser::EndLine() {

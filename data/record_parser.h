@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "data/area_record.h"
 
@@ -24,8 +25,8 @@ class RecordParser {
   void Finish();
 
  private:
-  // Characters of the current line, all within its first kLineWidth and none a line end.
-  void TakeChars(const char* chars, std::size_t count);
+  // Ordinary characters of the current line within its first 38, in order.
+  void TakeRun(std::string_view run);
   void EndLine();
   bool Full() const { return count_ >= kMaxRecords; }
 

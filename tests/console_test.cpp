@@ -203,6 +203,14 @@ TEST_F(LineEditorTest, HeldCharactersComeBackFromThePreviousLine) {
   EXPECT_EQ(Read(), "hello");  // the previous line's rest is still held
 }
 
+TEST_F(LineEditorTest, AShorterLineLeavesTheRestOfALongerOneHeld) {
+  backend.QueueText("gaithersburg\rnew york\raustin\r\x06\r");
+  Read();
+  Read();
+  EXPECT_EQ(Read(), "austin");
+  EXPECT_EQ(Read(), "austinrkburg");
+}
+
 TEST_F(LineEditorTest, AtMost126CharactersAreStored) {
   backend.QueueText(std::string(130, 'x') + "\r");
   EXPECT_EQ(Read(), std::string(126, 'x'));

@@ -10,6 +10,7 @@
 #include "tests/job_shell.h"
 #include "tests/program_session.h"
 #include "tests/pty_session.h"
+#include "tests/virtual_terminal.h"
 
 namespace kestrun {
 namespace {
@@ -38,6 +39,15 @@ pid_t StartJob(PtySession& session, std::vector<int>& reports) {
   if (!AwaitReports(session, reports, 2) || reports[0] != testing::kJobStarted) return 0;
   if (!session.WaitFor(testing::kMenuCaptionText)) return 0;
   return reports[1];
+}
+
+// Where the cursor is once `bytes`, all of them the program's, have been written to a fresh
+// 80x25 terminal, as "column,row" with "hidden" added when it is not shown.
+std::string CursorAfter(const std::string& bytes) {
+  testing::VirtualTerminal terminal(80, 25);
+  terminal.Feed(bytes);
+  return std::to_string(terminal.CursorColumn()) + "," + std::to_string(terminal.CursorRow()) +
+         (terminal.CursorVisible() ? "" : " hidden");
 }
 
 // After `fg`: raw modes and every row drawn again, then the keys act as keys.
@@ -103,6 +113,8 @@ TEST_P(SuspendTest, HandsTheTerminalBackAndComesBackWholeAfterFg) {
     const std::string& output = session.Output();
     EXPECT_NE(output.find("\x1b[0m", output.rfind("Pick an Option")), std::string::npos) << "colours reset";
     EXPECT_NE(output.rfind("\x1b[?25h\x1b[?7h"), std::string::npos) << "cursor shown, auto-wrap on";
+    // Until the stop only the program has written: the shell's "Stopped" goes below its screen.
+    EXPECT_EQ(CursorAfter(output), "1,25");
   }
 
   const std::size_t resumed = session.Output().size();
@@ -118,6 +130,40 @@ INSTANTIATE_TEST_SUITE_P(EveryStop, SuspendTest,
                                            SuspendCase{"Sigtstp", Suspend::Tstp, SIGTSTP, true},
                                            SuspendCase{"Sigstop", Suspend::Stop, SIGSTOP, false}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The hand-back moves the cursor away from where the screen has it; the redraw after `fg` puts
+// it back (the search box's input field, shown).
+TEST(JobControlTest, AfterFgTheCursorIsBackWhereTheScreenHasIt) {
+  PtySession session([] { return testing::RunJobShell({testing::ProgramBinary(), testing::ShippedData()}); });
+  std::vector<int> reports;
+  const pid_t job = StartJob(session, reports);
+  ASSERT_GT(job, 0);
+  session.Send("U");
+  ASSERT_TRUE(session.WaitFor("AREA  ST"));
+  std::size_t from = session.Output().size();
+  session.Send("\x1bOP");  // F1: the search box
+  ASSERT_TRUE(session.WaitFor("Input: AREACODE (NNN)", from));
+  session.WaitFor("\x01never", session.Output().size(), 200ms);
+  ASSERT_EQ(CursorAfter(session.Output()), "52,10") << "the input field's cursor";
+
+  session.Send("\x1a");
+  ASSERT_TRUE(AwaitReports(session, reports, 5));
+  ASSERT_EQ(reports[2], testing::kJobStopped);
+  EXPECT_EQ(CursorAfter(session.Output()), "1,25");
+
+  from = session.Output().size();
+  session.Send("fg\n");
+  ASSERT_TRUE(AwaitReports(session, reports, 6));
+  ASSERT_TRUE(session.WaitFor("fg\r\n", from));  // the terminal's echo, in the shell's modes
+  from = session.Output().find("fg\r\n", from) + 4;
+  ASSERT_TRUE(session.WaitFor("Input: AREACODE (NNN)", from)) << "drawn again whole";
+  session.WaitFor("\x01never", session.Output().size(), 200ms);
+  EXPECT_EQ(CursorAfter(session.Output().substr(from)), "52,10");
+
+  kill(job, SIGTERM);
+  ASSERT_TRUE(AwaitReports(session, reports, 8));
+  EXPECT_EQ(reports[6], testing::kJobEnded);
+}
 
 TEST(JobControlTest, ContinuedInTheBackgroundItDrawsNothingUntilFg) {
   PtySession session([] { return testing::RunJobShell({testing::ProgramBinary(), testing::ShippedData()}); });

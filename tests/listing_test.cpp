@@ -288,6 +288,34 @@ TEST_F(NumberTest, WithoutAKind3RecordOfCode1ANorthAmericanNumberListsItsAreaCod
   EXPECT_EQ(Listed(WholeDatabase), Names{});
 }
 
+// Area codes and calling codes share the Code column: a number's area code is looked for among the
+// area codes and its calling code among the calling codes, never the one for the other.
+TEST_F(ListingTest, ANumberFindsItsCodeOnlyAmongCodesOfItsSort) {
+  Add("212", "1", "NY", "Manhattan");
+  Add("808", "1", "HI", "Honolulu");
+  Add("1", "3", "YY", "Canada, United States");
+  Add("212", "3", "YY", "Morocco");
+  Add("808", "3", "YY", "Shared Cost");
+  struct Case {
+    std::string_view search;
+    ViewMode mode;
+    Names expected;
+  } cases[] = {
+      {"+212 522 123456", UsAreaCodes, {}},                 // Morocco, not Manhattan
+      {"+212 522 123456", AllAreaCodes, {}},
+      {"+212 522 123456", WholeDatabase, {"Morocco"}},
+      {"00 212 522 123456", CountryCodes, {"Morocco"}},
+      {"(212) 555-0100", UsAreaCodes, {"Manhattan"}},
+      {"(212) 555-0100", WholeDatabase, {"Manhattan", "Canada, United States"}},
+      {"(808) 555-0100", CountryCodes, {"Canada, United States"}},  // Honolulu, not a calling code
+      {"+1 808 555 0100", WholeDatabase, {"Honolulu", "Canada, United States"}},
+  };
+  for (const Case& c : cases) {
+    Search(c.search);
+    EXPECT_EQ(Listed(c.mode), c.expected) << '"' << c.search << "\" in mode " << c.mode;
+  }
+}
+
 TEST_F(ListingTest, ShortListingsArePaddedToSixteenBlankRecords) {
   Add("512", "1", "TX", "Austin");
   Add("416", "2", "ON", "Toronto");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/proc_text.h"
 #include "tests/pty_session.h"
 
 namespace kestrun::testing {
@@ -42,18 +43,6 @@ inline bool AwaitReports(PtySession& session, std::vector<int>& reports, std::si
     session.WaitFor("\x01\x02never", session.Output().size(), std::chrono::milliseconds(20));
   }
   return true;
-}
-
-// The text of /proc/PID/<name>, read with plain system calls (the process may end meanwhile).
-inline std::string ProcText(pid_t pid, const char* name) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-  close(fd);
-  return text;
 }
 
 // The state letter of /proc/PID/stat (R, S, T, Z ...), or 0.

@@ -13,6 +13,7 @@
 #include "tests/job_shell.h"
 #include "tests/program_session.h"
 #include "tests/pty_session.h"
+#include "tests/virtual_terminal.h"
 
 namespace kestrun {
 namespace {
@@ -52,6 +53,13 @@ TEST_P(EndingSignalTest, HandsTheTerminalBackThenEndsByTheSignal) {
   const std::string handedBack = session.Output().substr(menu);
   EXPECT_EQ(handedBack.rfind("\x1b[0m", 0), 0u) << "colours reset first: " << handedBack.substr(1);
   EXPECT_TRUE(handedBack.ends_with("\x1b[?25h\x1b[?7h")) << "cursor shown and auto-wrap on: " << handedBack.substr(1);
+  // Everything written was the program's: replayed, the screen is the menu's and the cursor waits
+  // at the start of its last row, so the shell's next lines go below it.
+  testing::VirtualTerminal terminal(80, 25);
+  terminal.Feed(session.Output());
+  EXPECT_EQ(terminal.CursorColumn(), 1);
+  EXPECT_EQ(terminal.CursorRow(), 25);
+  EXPECT_TRUE(terminal.CursorVisible());
 }
 
 constexpr EndingSignal kEndingSignals[] = {

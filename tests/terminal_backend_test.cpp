@@ -156,9 +156,57 @@ TEST(TerminalBackendTest, TerminationSignalsRestoreTheTerminalAndExitWith128Plus
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(end.status, 128 + signal);
     ExpectSameModes(session.Modes(), before);
-    EXPECT_EQ(session.Output().substr(ready), "\x1b[0m\x1b[7;3H\x1b[?25h\x1b[?7h");
+    // The cursor at the start of the last row, not at the screen's cursor (7;3): the shell's
+    // prompt goes below the screen.
+    EXPECT_EQ(session.Output().substr(ready), "\x1b[0m\x1b[25;1H\x1b[?25h\x1b[?7h");
   }
 }
+
+struct BottomRowCase {
+  const char* name;
+  int startRows;
+  int resizedRows;  // 0: not resized
+  int bottomRow;
+};
+
+void PrintTo(const BottomRowCase& c, std::ostream* out) { *out << c.name; }
+
+class HandBackRowTest : public ::testing::TestWithParam<BottomRowCase> {};
+
+// A stop or an ending signal leaves the cursor at column 1 of the last row of the screen as the
+// terminal shows it, also after the terminal was resized.
+TEST_P(HandBackRowTest, AnEndingSignalLeavesTheCursorAtTheStartOfTheScreensLastRow) {
+  const BottomRowCase& c = GetParam();
+  PtySession session(
+      [] {
+        TerminalBackend terminal;
+        if (!terminal.Open()) return 10;
+        Screen screen = ScreenWith("READY");
+        Put(screen, "ROW24", 76, 24);
+        terminal.Present(screen);
+        return ReportKeysUntilX(terminal, screen);
+      },
+      80, c.startRows);
+  ASSERT_TRUE(session.WaitFor("ROW24"));
+  if (c.resizedRows != 0) {
+    const std::size_t from = session.Output().size();
+    session.Resize(80, c.resizedRows);
+    ASSERT_TRUE(session.WaitFor("ROW24", from)) << "drawn again for the new size";
+  }
+  session.WaitFor("\x01never", session.Output().size(), 100ms);  // the frame written whole
+  const std::size_t ready = session.Output().size();
+  kill(session.Child(), SIGUSR1);
+  const ChildEnd end = session.Wait();
+  EXPECT_EQ(end.signal, SIGUSR1);
+  EXPECT_EQ(session.Output().substr(ready), "\x1b[0m\x1b[" + std::to_string(c.bottomRow) + ";1H\x1b[?25h\x1b[?7h");
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalSizes, HandBackRowTest,
+                         ::testing::Values(BottomRowCase{"Rows25", 25, 0, 25}, BottomRowCase{"Rows24", 24, 0, 24},
+                                           BottomRowCase{"Rows40", 40, 0, 25},
+                                           BottomRowCase{"ResizedTo24", 25, 24, 24},
+                                           BottomRowCase{"ResizedTo25", 24, 25, 25}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TerminalBackend* g_fatalTerminal = nullptr;
 
@@ -166,7 +214,7 @@ TerminalBackend* g_fatalTerminal = nullptr;
 void DrawFromTheHandler(int) {
   g_fatalTerminal->Present(ScreenWith("FATAL"));
   g_fatalTerminal->Pause(20);
-  g_fatalTerminal->RestoreFromSignal();
+  g_fatalTerminal->RestoreFromSignal(TerminalBackend::HandBackCursor::AtScreenCursor);
   _exit(200);
 }
 

@@ -294,5 +294,23 @@ TEST_F(TerminalRendererTest, FinishHandsBackDefaultColoursCursorAndWrap) {
   EXPECT_EQ(out.View(), "\x1b[0m\x1b[2J\x1b[1;1H\x1b[?25h\x1b[?7h") << "the notice does not outlive the program";
 }
 
+TEST_F(TerminalRendererTest, FinishAtRowPutsTheCursorAtTheStartOfTheScreensLastRow) {
+  EXPECT_EQ(TerminalRenderer::BottomRow({80, 25}), 25);
+  EXPECT_EQ(TerminalRenderer::BottomRow({80, 24}), 24);
+  EXPECT_EQ(TerminalRenderer::BottomRow({132, 50}), 25) << "the screen's last row, not the terminal's";
+  Screen screen;
+  screen.cursorColumn = 52;
+  screen.cursorRow = 10;
+  Render(screen, {80, 24});
+  out.Clear();
+  renderer.FinishAtRow(TerminalRenderer::BottomRow({80, 24}), out);
+  EXPECT_EQ(out.View(), "\x1b[0m\x1b[24;1H\x1b[?25h\x1b[?7h");
+
+  Render(screen, {40, 10});
+  out.Clear();
+  renderer.FinishAtRow(TerminalRenderer::BottomRow({40, 10}), out);
+  EXPECT_EQ(out.View(), "\x1b[0m\x1b[2J\x1b[1;1H\x1b[?25h\x1b[?7h") << "the notice cleared, as by Finish";
+}
+
 }  // namespace
 }  // namespace kestrun

@@ -6,7 +6,11 @@
 #   first frame and from each key of a session to its frame beside a minimal program writing the
 #   same bytes, the bytes of each step beside the least the terminal's terminfo entry allows, peak
 #   memory. KESTRUN_BENCH_REPETITIONS (default 200) sets how many timed runs each median is taken
-#   over.
+#   over;
+# - lookup_bench, whole lookup processes (kestrun -f) beside a floor that only writes the same
+#   output, and beside two peers that it installs into a temporary folder where it can: the npm
+#   package areacodes (run through node) and Debian's python3-phonenumbers (apt-get download,
+#   unpacked with dpkg -x, nothing installed on the system). It says so when it cannot.
 # Benchmarks only report; none of them fails on a figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,3 +25,20 @@ for source in "$root"/bench/*_bench.cpp; do
 done
 echo "== terminal_bench"
 "$build/bench/terminal_bench" --repetitions="${KESTRUN_BENCH_REPETITIONS:-200}"
+echo "== lookup_bench"
+peers=$(mktemp -d)
+trap 'rm -rf "$peers"' EXIT
+peer_arguments=()
+if command -v node >/dev/null && command -v npm >/dev/null &&
+  npm install --prefix "$peers/npm" --no-audit --no-fund --silent areacodes@0.2.1 >/dev/null 2>&1; then
+  peer_arguments+=(--node-modules="$peers/npm")
+else
+  echo "(not measuring the npm peer: node or npm is missing, or npm could not install areacodes@0.2.1)"
+fi
+if (cd "$peers" && apt-get download python3-phonenumbers >/dev/null 2>&1) &&
+  dpkg -x "$peers"/python3-phonenumbers_*.deb "$peers/python"; then
+  peer_arguments+=(--python-path="$peers/python/usr/lib/python3/dist-packages")
+else
+  echo "(not measuring the Python peer: apt-get could not download python3-phonenumbers; try apt-get update)"
+fi
+"$build/bench/lookup_bench" --runs="${KESTRUN_BENCH_REPETITIONS:-200}" "${peer_arguments[@]}"

@@ -2,9 +2,11 @@
 // every listing, paging and searches (text, state, phone numbers, a box closed by F1), counted by a
 // replaced global operator new.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "app/lookup.h"
 #include "app/main_menu.h"
 #include "app/program.h"
 #include "testing/scripted_backend.h"
@@ -80,6 +83,45 @@ TEST(NoAllocationTest, AScriptedRunAfterStartUpAllocatesNothing) {
   std::filesystem::remove(file);
 
   EXPECT_EQ(backend.KeysLeft(), 0u);
+  EXPECT_EQ(allocations.load(), 0);
+}
+
+
+// A whole command-line lookup, from the parse of its words to its last line on standard output
+// (sent to /dev/null here), allocates nothing at all.
+TEST(NoAllocationTest, ALookupFromTheCommandLineAllocatesNothing) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kestrun-alloc-lookup-" + std::to_string(getpid()) + ".dat");
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int code = 200; code < 960; ++code)
+      out << code << (code % 4 == 0 ? "3YY" : code % 3 == 0 ? "1ZZ" : "1TX") << "Place number " << code << "\r\n";
+  }
+  const std::string path = file.string();
+  setenv("LC_ALL", "C.UTF-8", 1);
+  const int savedOutput = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null, 0);
+  std::fflush(stdout);
+  dup2(null, STDOUT_FILENO);
+
+  static const SearchEnvironment environment;  // not searched: the file is named
+  int statuses[2] = {-1, -1};
+  const char* searches[][4] = {{"-f", "place", path.c_str()}, {"-t", "-l", "us", path.c_str()}};
+  const int counts[] = {3, 4};
+  counting = true;
+  for (int run = 0; run < 2; ++run) {
+    const CommandLine line = ParseCommandLine(counts[run], searches[run]);
+    statuses[run] = RunLookup(line, environment);
+  }
+  counting = false;
+
+  dup2(savedOutput, STDOUT_FILENO);
+  close(savedOutput);
+  close(null);
+  std::filesystem::remove(file);
+  EXPECT_EQ(statuses[0], 0);
+  EXPECT_EQ(statuses[1], 0);
   EXPECT_EQ(allocations.load(), 0);
 }
 

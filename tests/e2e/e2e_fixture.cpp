@@ -1,6 +1,5 @@
 #include "tests/e2e/e2e_fixture.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+
+#include "tests/proc_text.h"
 
 namespace kestrun::e2e {
 
@@ -43,23 +44,10 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 namespace {
 
-// Read with plain system calls: a process that ends mid-read makes the read fail with ESRCH,
-// which a stream would throw as an exception.
-std::string ProcFile(pid_t pid, const char* name) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-  close(fd);
-  return text;
-}
-
 // The fields of /proc/PID/stat after the command name, which may itself hold blanks: field 3
 // (the state) first.
 std::vector<std::string> StatFieldsFromState(pid_t pid) {
-  const std::string stat = ProcFile(pid, "stat");
+  const std::string stat = testing::ProcText(pid, "stat");
   const std::size_t close = stat.rfind(')');
   std::vector<std::string> fields;
   if (close == std::string::npos) return fields;
@@ -83,7 +71,7 @@ bool ProcessEnded(pid_t pid) {
 }
 
 long PeakResidentKb(pid_t pid) {
-  std::istringstream status(ProcFile(pid, "status"));
+  std::istringstream status(testing::ProcText(pid, "status"));
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   return -1;

@@ -47,7 +47,8 @@ TEST_F(InstallTest, TheInstalledCopyFindsItsDataBesideItselfFromAnyDirectory) {
   std::set<std::string> installed;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix_))
     if (!entry.is_directory()) installed.insert(fs::relative(entry.path(), prefix_).string());
-  EXPECT_EQ(installed, (std::set<std::string>{"bin/kestrun", "share/kestrun/KESTRUN.DAT", "share/man/man1/kestrun.1"}));
+  EXPECT_EQ(installed, (std::set<std::string>{"bin/kestrun", "share/bash-completion/completions/kestrun",
+                                              "share/kestrun/KESTRUN.DAT", "share/man/man1/kestrun.1"}));
 
   const fs::path program = prefix_ / "bin" / "kestrun";
   EXPECT_EQ(access(program.c_str(), X_OK), 0) << program;

@@ -64,6 +64,15 @@ TEST_P(ShellJobTest, SuspendsAsAJobAndComesBackWholeAfterFg) {
   // SIGSTOP cannot be caught: the cursor stays hidden until the program is back.
   if (GetParam().how != Stop::Stop) {
     EXPECT_TRUE(session.CursorVisible());
+    // Handed back at the start of the screen's last row: the shell's lines went below the menu,
+    // which scrolled up whole, and its prompt waits on the last row.
+    ASSERT_TRUE(session.WaitFor("ready> ", 5s, 25)) << session.Tmux("capture-pane -p -t 0");
+    EXPECT_EQ(session.CursorRow(), 25);
+    int captionRow = 0;
+    for (int row = 1; row <= 25 && captionRow == 0; ++row)
+      if (session.Text(row, 27, 50) == kMenuCaption) captionRow = row;
+    EXPECT_GT(captionRow, 0) << "the menu's caption written over";
+    EXPECT_LT(captionRow, 12) << "the menu did not scroll up";
   }
 
   session.SendText("fg");

@@ -23,7 +23,7 @@ struct WayOut {
   int signal;
   int status;
   Box box;
-  int markerColumn, markerRow;  // where the program leaves the cursor; 0 when it depends on the screen
+  int markerColumn, markerRow;  // where the program leaves the cursor
 };
 
 // Without these the test framework prints a parameter as its raw bytes, padding included.
@@ -119,10 +119,8 @@ TEST_P(WaysOutTest, RestoresModesCursorAndColours) {
     EXPECT_EQ(cell.fore, kDefaultColour) << i;
     EXPECT_EQ(cell.back, kDefaultColour) << i;
   }
-  if (way.markerRow != 0) {
-    EXPECT_EQ(markerColumn, way.markerColumn);
-    EXPECT_EQ(markerRow, way.markerRow);
-  }
+  EXPECT_EQ(markerColumn, way.markerColumn);
+  EXPECT_EQ(markerRow, way.markerRow);
 
   switch (way.box) {
     case Box::None:
@@ -135,7 +133,15 @@ TEST_P(WaysOutTest, RestoresModesCursorAndColours) {
       break;
   }
   if (way.action == Action::Signal) {
-    EXPECT_EQ(session.Text(1, 22, 54), kTitle);  // the menu stays as it was
+    // The menu stays as it was. A shell that reports the signal (bash names one that ended its
+    // command, SIGUSR1 here) writes below it and scrolls it up, never over it.
+    int captionRow = 0;
+    for (int row = 1; row <= 12 && captionRow == 0; ++row)
+      if (session.Text(row, 27, 50) == kMenuCaption) captionRow = row;
+    ASSERT_GT(captionRow, 0) << session.Tmux("capture-pane -p -t 0");
+    if (captionRow == 12) {
+      EXPECT_EQ(session.Text(1, 22, 54), kTitle);
+    }
   }
 }
 
@@ -151,9 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"DivisionByZero", DataFile::Usable, "fpe", Action::None, 0, 200, Box::FatalError, 1, 24},
         WayOut{"Abort", DataFile::Usable, "abort", Action::None, 0, 206, Box::FatalError, 1, 24},
         WayOut{"StackOverflow", DataFile::Usable, "stack", Action::None, 0, 202, Box::FatalError, 1, 24},
-        WayOut{"Sigterm", DataFile::Usable, nullptr, Action::Signal, SIGTERM, 143, Box::None, 0, 0},
-        WayOut{"Sighup", DataFile::Usable, nullptr, Action::Signal, SIGHUP, 129, Box::None, 0, 0},
-        WayOut{"Sigquit", DataFile::Usable, nullptr, Action::Signal, SIGQUIT, 131, Box::None, 0, 0}),
+        // A signal hands back at the start of the screen's last row, below the menu left standing.
+        WayOut{"Sigterm", DataFile::Usable, nullptr, Action::Signal, SIGTERM, 143, Box::None, 1, 25},
+        WayOut{"Sighup", DataFile::Usable, nullptr, Action::Signal, SIGHUP, 129, Box::None, 1, 25},
+        WayOut{"Sigquit", DataFile::Usable, nullptr, Action::Signal, SIGQUIT, 131, Box::None, 1, 25},
+        WayOut{"Sigusr1", DataFile::Usable, nullptr, Action::Signal, SIGUSR1, 128 + SIGUSR1, Box::None, 1, 25}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct HangUp {

@@ -79,6 +79,7 @@ TEST_F(PackageTest, BuildsALintianCleanPackageWhoseUnpackedCopyRunsOnItsOwnData)
       {"./usr/bin/kestrun", "-rwxr-xr-x"},
       {"./usr/share/kestrun/KESTRUN.DAT", "-rw-r--r--"},
       {"./usr/share/man/man1/kestrun.1.gz", "-rw-r--r--"},
+      {"./usr/share/bash-completion/completions/kestrun", "-rw-r--r--"},
       {"./usr/share/doc/kestrun/copyright", "-rw-r--r--"},
       {"./usr/share/doc/kestrun/changelog.gz", "-rw-r--r--"},
   };

@@ -15,16 +15,10 @@
 
 #include "data/listing.h"
 #include "data/phone_number.h"
+#include "tools/fuzz/invariant.h"
 
 namespace kestrun {
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 // Every line's Description starts with a tag of its own, so that an entry tells which line it is.
 char Tag(std::size_t line) { return static_cast<char>(0xC0 + line); }
@@ -60,15 +54,15 @@ void CheckSearchBuild(const RecordStore& records, const Listing& listing, ViewMo
     if (next == count) break;
     listed.push_back(next++);
   }
-  for (; entry < listing.ResultCount; ++entry) Require(listing.ResultList[entry].Code == "   ", "an entry that is no line");
+  for (; entry < listing.ResultCount; ++entry) Check(listing.ResultList[entry].Code == "   ", "an entry that is no line");
   // Each listed line comes with its whole group, led by a record that passes the Kind test.
   for (std::size_t k = 0; k < listed.size(); ++k) {
     const std::size_t line = listed[k];
-    Require(recordOf[line] < count, "a continuation line without a record listed");
-    Require(KindPasses(mode, records.RecordTable[recordOf[line]].Kind.View()), "a group whose record fails the Kind test");
-    if (recordOf[line] != line) Require(k > 0 && listed[k - 1] == line - 1, "a continuation line listed apart from its group");
+    Check(recordOf[line] < count, "a continuation line without a record listed");
+    Check(KindPasses(mode, records.RecordTable[recordOf[line]].Kind.View()), "a group whose record fails the Kind test");
+    if (recordOf[line] != line) Check(k > 0 && listed[k - 1] == line - 1, "a continuation line listed apart from its group");
     if (line + 1 < count && recordOf[line + 1] == recordOf[line])
-      Require(k + 1 < listed.size() && listed[k + 1] == line + 1, "a group listed only in part");
+      Check(k + 1 < listed.size() && listed[k + 1] == line + 1, "a group listed only in part");
   }
   // Where the text rule matches a line of a group the listing keeps, the listing holds exactly
   // such groups; otherwise it may hold something only when the search is a phone number.
@@ -79,11 +73,11 @@ void CheckSearchBuild(const RecordStore& records, const Listing& listing, ViewMo
     if (TextRuleMatches(records.RecordTable[i], search)) textGroup[recordOf[i]] = textFound = true;
   }
   if (textFound) {
-    for (std::size_t line : listed) Require(textGroup[recordOf[line]], "a group listed that the text does not match");
+    for (std::size_t line : listed) Check(textGroup[recordOf[line]], "a group listed that the text does not match");
     for (std::size_t i = 0; i < count; ++i)
-      if (textGroup[i]) Require(std::find(listed.begin(), listed.end(), i) != listed.end(), "a matching group left out");
+      if (textGroup[i]) Check(std::find(listed.begin(), listed.end(), i) != listed.end(), "a matching group left out");
   } else if (!listed.empty()) {
-    Require(ReadPhoneNumber(search, CallingCodes{}).kind != NumberKind::NotANumber,
+    Check(ReadPhoneNumber(search, CallingCodes{}).kind != NumberKind::NotANumber,
             "a listing for a text that neither matches nor is a number");
   }
 }
@@ -110,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     listing->SearchText.Assign(search);
     listing->SearchLength = static_cast<int>(search.size());
     BuildListing(*listing, *records, viewMode);
-    Require(listing->SearchLength == 0, "the search outlived its build");
-    Require(listing->ResultCount >= 16 && listing->ResultCount <= kMaxRecords, "a listing out of bounds");
+    Check(listing->SearchLength == 0, "the search outlived its build");
+    Check(listing->ResultCount >= 16 && listing->ResultCount <= kMaxRecords, "a listing out of bounds");
     if (!search.empty()) CheckSearchBuild(*records, *listing, viewMode, search);
   }
   return 0;

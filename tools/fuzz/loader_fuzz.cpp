@@ -19,16 +19,10 @@
 #include "data/data_file.h"
 #include "data/record_parser.h"
 #include "testing/scripted_backend.h"
+#include "tools/fuzz/invariant.h"
 
 namespace kestrun {
 namespace {
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 // The file format read the simple way: whole lines first, then fields by position.
 std::vector<std::string> ReferenceLines(std::string_view bytes) {
