@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -112,6 +116,11 @@ bool TerminalBackend::Open() {
   }
   undo_[undoCount_++] = &TerminalBackend::RestoreModes;
   TakeSize();
+#if defined(__linux__) && defined(PR_SET_TIMERSLACK)
+  // Linux lets a sleep end up to 50 us late by default, to batch wake-ups: the pauses are few,
+  // and the frame after one is due on time.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   open_ = 1;
   return true;
 }
@@ -147,6 +156,10 @@ void TerminalBackend::Close(const Screen& finalScreen) {
     frame_.Clear();
     renderer_.Finish(finalScreen, size_, frame_);
     WriteAll(frame_.View());
+    // On a pseudo-terminal the bytes reach the other side only when the kernel's worker that
+    // passes them on gets a processor, often this one: without a yield it waits for the
+    // teardown and the exit below, which held the last frame back by half a millisecond.
+    sched_yield();
   }
   // The modes first, then the handlers, then the descriptors: until the modes are back a signal
   // still finds its handler.

@@ -290,22 +290,26 @@ int TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Sh
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
   if (changedRows < 3) return 0;  // a few rows are cheaper to write than to clear and write again
-  std::array<int, 8> blanksOn{};
-  for (int row = 1; row <= rowsShown; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      if (Blank(screen.At(column, row).code)) ++blanksOn[static_cast<std::size_t>(Attribute::Back(screen.At(column, row).attribute))];
-  const int back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
+  // One pass: per row the blanks on each background and the cells that change.
+  std::array<std::array<int, 8>, kScreenRows + 1> blanksInRow{};
   std::array<int, kScreenRows + 1> changing{}, written{};
   for (int row = 1; row <= rowsShown; ++row) {
+    const auto index = static_cast<std::size_t>(row);
     const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
-      if (!same[static_cast<std::size_t>(row)] &&
-          (!known || !LooksSame(cell, shown.At(column, row), shown.Erased(column, row))))
-        ++changing[static_cast<std::size_t>(row)];
-      if (!Blank(cell.code) || Attribute::Back(cell.attribute) != back) ++written[static_cast<std::size_t>(row)];
+      if (Blank(cell.code)) ++blanksInRow[index][static_cast<std::size_t>(Attribute::Back(cell.attribute))];
+      if (!same[index] && (!known || !LooksSame(cell, shown.At(column, row), shown.Erased(column, row))))
+        ++changing[index];
     }
   }
+  std::array<int, 8> blanksOn{};
+  for (int row = 1; row <= rowsShown; ++row)
+    for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanksInRow[static_cast<std::size_t>(row)][colour];
+  const auto back = static_cast<std::size_t>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
+  // Cells that are not blank on that background are written after a clear.
+  for (int row = 1; row <= rowsShown; ++row)
+    written[static_cast<std::size_t>(row)] = kScreenColumns - blanksInRow[static_cast<std::size_t>(row)][back];
   // The row from which clearing and writing what is not blank beats writing what changes; 0 when
   // no row does.
   int cost = 0, bestCost = 0;

@@ -77,10 +77,12 @@ bool PtyProcess::ReadAvailable(int waitMs) {
 std::optional<Clock::time_point> PtyProcess::ReadBytes(std::size_t count, std::chrono::milliseconds limit) {
   const std::size_t target = output_.size() + count;
   const auto deadline = Clock::now() + limit;
+  // The reader spins instead of sleeping in poll: woken from a sleep, its own wake-up would count
+  // in the time measured, the more the longer it slept, and only the program makes the long
+  // waits (the Escape timeout, the answer's pause) that leave the reader idle.
   while (output_.size() < target) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left < 0) return std::nullopt;
-    ReadAvailable(static_cast<int>(left) + 1);
+    if (Clock::now() > deadline) return std::nullopt;
+    ReadAvailable(0);
   }
   return Clock::now();
 }

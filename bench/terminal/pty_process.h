@@ -28,7 +28,7 @@ class PtyProcess {
   Clock::time_point Started() const { return started_; }
 
   // Reads until `count` more bytes have arrived than had before the call; the time the read that
-  // completed them returned, or nothing at the deadline.
+  // completed them returned, or nothing at the deadline. Busy: it never sleeps while it waits.
   std::optional<Clock::time_point> ReadBytes(std::size_t count, std::chrono::milliseconds limit);
   // Reads until the child has written nothing for `quiet` and sleeps in a read or poll, that is,
   // waits for a key. False at the deadline.
