@@ -90,8 +90,9 @@ std::vector<PaneCells> SessionScreens(const std::string& term) {
       std::vector<std::string> cells(80, "?");
       for (std::size_t column = 0; column < row.size() && column < 80; ++column) {
         const StyledCell& cell = row[column];
-        cells[column] = cell.glyph + ":" + std::to_string(cell.back);
-        if (cell.glyph != " ") cells[column] += "/" + std::to_string(cell.fore);
+        std::string& text = cells[column];
+        text.assign(cell.glyph).append(":").append(std::to_string(cell.back));
+        if (cell.glyph != " ") text.append("/").append(std::to_string(cell.fore));
       }
       pane.push_back(cells);
     }
