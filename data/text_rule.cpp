@@ -49,7 +49,8 @@ bool TextRuleMatches(const AreaRecord& line, std::string_view search) {
   const std::string_view text(joined.data(), JoinUpper(line, joined));
   const std::size_t found = text.find(search);
   if (found == std::string_view::npos) return false;
-  // Only the first place the text is found counts, as it always has.
+  // Only the first place the text is found counts: a state text found first elsewhere is no
+  // state match, even when it also stands in the State column.
   return search.size() != 2 || found == kStateOffset || !IsStateColumnText(search);
 }
 
