@@ -69,9 +69,6 @@ class CellLine {
   std::size_t used_ = 0;
 };
 
-bool IsContinuation(const AreaRecord& entry) { return entry.State == "ZZ"; }
-bool HidesState(const AreaRecord& entry) { return IsContinuation(entry) || entry.State == "YY"; }
-
 void PutField(std::string_view text, LineStyle style, ByteWriter& out) {
   CellLine field;
   field.Write(text);
