@@ -53,7 +53,7 @@ long TakeUtf8(std::string_view& text) {
 }
 
 // The search text as the search box would hand it over, or the problem with it.
-std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSearchTextWidth>& text) {
+std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSearchWidth>& text) {
   text.Clear();
   if (given.empty()) return "the search text is empty";
   int length = 0;
@@ -68,13 +68,13 @@ std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSe
     } else {
       given.remove_prefix(1);
     }
-    if (++length > kSearchTextWidth) return "the search text is longer than 24 characters";
+    if (++length > kSearchWidth) return "the search text is longer than 24 characters";
     text.Append(UpperCase(static_cast<char>(code)));
   }
   // Trailing blanks are dropped; blanks only leave one blank, as Enter on an empty box does.
   std::string_view kept = text.View();
   while (kept.size() > 1 && kept.back() == ' ') kept.remove_suffix(1);
-  text.Assign(FixedText<kSearchTextWidth>(kept));
+  text.Assign(FixedText<kSearchWidth>(kept));
   return {};
 }
 
