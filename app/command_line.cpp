@@ -16,12 +16,10 @@ bool IsMonoWord(std::string_view word) { return word == "MONO" || word == "mono"
 constexpr int kLowestTypedCode = 32;  // the line editor stores codes 32 to 255 and ignores the rest
 constexpr unsigned char kDelete = 127;
 
-char LowerCase(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (prefix.size() > text.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (LowerCase(text[i]) != LowerCase(prefix[i])) return false;
+    if (UpperCase(text[i]) != UpperCase(prefix[i])) return false;
   return true;
 }
 
