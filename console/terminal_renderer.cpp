@@ -40,6 +40,15 @@ bool TooSmall(TerminalSize size) { return size.columns < kMinimumColumns || size
 
 const Cell* RowCells(const Screen& screen, int row) { return &screen.At(1, row); }
 
+// Counts the blanks of rows fromRow..rowsShown by attribute into `counts` and returns the
+// attribute most of them have (the lowest of a tie, 0 when there is no blank).
+std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShown, std::array<int, 256>& counts) {
+  for (int row = fromRow; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
+  return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
 }  // namespace
 
 void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities) {
@@ -117,10 +126,7 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
   if (dialect_.backColourErase && !dialect_.clear.Empty() && fitsScreen_) {
     // Cleared in the colours most blanks have, those blanks need nothing more.
     std::array<int, 256> counts{};
-    for (int row = 1; row <= rowsShown; ++row)
-      for (int column = 1; column <= kScreenColumns; ++column)
-        if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
-    const auto most = static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    const std::uint8_t most = MostBlanksAttribute(screen, 1, rowsShown, counts);
     shown_.attribute = -1;
     dialect_.SendAttribute(most, shown_.attribute, out);
     out.Put(dialect_.clear);
@@ -329,10 +335,7 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
   if (!dialect_.backColourErase || !fitsScreen_) return false;
   if (fromRow == 1 ? dialect_.clear.Empty() : dialect_.clearToEnd.Empty() || !dialect_.cursorAddress) return false;
   std::array<int, 256> counts{};
-  for (int row = fromRow; row <= rowsShown; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
-  const auto most = static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  const std::uint8_t most = MostBlanksAttribute(screen, fromRow, rowsShown, counts);
   int blanks = 0;
   for (int attribute = 0; attribute < 256; ++attribute)
     if (Attribute::Back(static_cast<std::uint8_t>(attribute)) == Attribute::Back(most)) blanks += counts[static_cast<std::size_t>(attribute)];
