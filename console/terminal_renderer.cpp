@@ -149,10 +149,14 @@ void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& sh
   }
 }
 
-void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
+bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int shownRow) const {
   static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+  return std::memcmp(RowCells(screen, screenRow), &At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0;
+}
+
+void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
-  if (known && std::memcmp(RowCells(screen, row), &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0) return;
+  if (known && shown.RowHolds(screen, row, row)) return;
   auto changed = [&](int column) {
     return !known || !LooksSame(screen.At(column, row), shown.At(column, row), shown.Erased(column, row));
   };
@@ -291,8 +295,7 @@ int TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Sh
   int changedRows = 0;
   for (int row = 1; row <= rowsShown; ++row) {
     same[static_cast<std::size_t>(row)] =
-        shown.rowKnown[static_cast<std::size_t>(row - 1)] &&
-        std::memcmp(RowCells(screen, row), &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0;
+        shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
   if (changedRows < 3) return 0;  // a few rows are cheaper to write than to clear and write again
@@ -364,7 +367,7 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
   auto shows = [&](int row, int shownRow) {
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
-    if (std::memcmp(RowCells(screen, row), &shown.At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0) return true;
+    if (shown.RowHolds(screen, row, shownRow)) return true;
     for (int column = 1; column <= kScreenColumns; ++column)
       if (!LooksSame(screen.At(column, row), shown.At(column, shownRow), shown.Erased(column, shownRow))) return false;
     return true;

@@ -88,6 +88,8 @@ class TerminalRenderer {
     bool& Erased(int c, int r) { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
     bool Erased(int c, int r) const { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
     const Cell& At(int c, int r) const { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
+    // Whether row `shownRow` holds exactly the cells of `screen`'s row `screenRow` (rowKnown aside).
+    bool RowHolds(const Screen& screen, int screenRow, int shownRow) const;
   };
 
   void RenderNotice(TerminalSize size, ByteWriter& out);
