@@ -483,11 +483,7 @@ void TerminalRenderer::HandBack(int column, int row, ByteWriter& out) {
     column = row = 1;
   }
   // Plain ANSI, whatever the entry says: this also runs from a signal handler after anything.
-  out.Put("\x1b[");
-  out.PutNumber(row);
-  out.Put(';');
-  out.PutNumber(column);
-  out.Put('H');
+  PutAnsiMove(column, row, out);
   out.Put(kShowCursor);
   out.Put(kWrapOn);
   shown_.cursor = CursorState::Shown;
