@@ -203,7 +203,7 @@ class Parser {
     return false;
   }
 
-  // The words after the options, as the program has always taken them.
+  // The words after the options: the data file and MONO.
   void TakeWords(int count, const char* const* words) {
     if (count >= 1 && IsMonoWord(words[0])) line_.mono = true;
     if (count >= 2 && IsMonoWord(words[1])) line_.mono = true;

@@ -2,9 +2,9 @@
 // What the command line asks for: kestrun [OPTIONS] [datafile] [MONO]
 //
 // Options begin with '-' and come first; "--" ends them, and so does the first word that does not
-// begin with '-' (a bare "-" is such a word). The words after the options keep their old meaning:
-// the first, unless it is MONO or mono, names the data file; MONO or mono as the first or second
-// word chooses the monochrome scheme.
+// begin with '-' (a bare "-" is such a word). Of the words after the options, the first, unless it
+// is MONO or mono, names the data file; MONO or mono as the first or second word chooses the
+// monochrome scheme.
 
 #include <optional>
 #include <string_view>

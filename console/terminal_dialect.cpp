@@ -44,7 +44,7 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   };
 
   // Colours by the entry's own strings (linux's differ from xterm's); a colour beyond the number
-  // the entry declares is sent as the ANSI sequence of old.
+  // the entry declares is sent as the plain ANSI sequence.
   bool colours = expand(TermString::ExitAttributes, {}, reset_);
   for (int colour = 0; colour < 16; ++colour) {
     const int ansi = kAnsiOfDos[colour & 7] + (colour & 8);

@@ -61,7 +61,6 @@ void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
   Invalidate();
 }
 
-
 void TerminalRenderer::Invalidate() {
   frontValid_ = false;
   shown_.attribute = -1;
@@ -523,19 +522,12 @@ void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, Show
   shown.column = column;
 }
 
-
-
-
-
-
 void TerminalRenderer::MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const {
   if (column == shown.column && row == shown.row) return;
   dialect_.PutMove(shown.column, shown.row, column, row, out);
   shown.column = column;
   shown.row = row;
 }
-
-
 
 void TerminalRenderer::HideCursor(Shown& shown, ByteWriter& out) const {
   if (shown.cursor == CursorState::Hidden) return;
@@ -557,7 +549,5 @@ int TerminalRenderer::GlyphLength(std::uint8_t code) const {
   if (PlainAscii(code) || mode_ == GlyphMode::Ascii) return 1;
   return static_cast<int>(Cp437Utf8(code).size());
 }
-
-
 
 }  // namespace kestrun

@@ -96,11 +96,12 @@ class TerminalRenderer {
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
-  // A frame that first clears the screen from `fromRow` down (all of it from row 1) in the
-  // colour most blanks there have, or nothing when that cannot be shorter than `budget` bytes. `shown` is updated as the bytes go.
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
   int ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  // A frame that first clears the screen from `fromRow` down (all of it from row 1) in the
+  // colour most blanks there have, or nothing when that cannot be shorter than `budget` bytes.
+  // `shown` is updated as the bytes go.
   bool ClearedFrame(const Screen& screen, int rowsShown, int fromRow, std::size_t budget, Shown& shown,
                     ByteWriter& out) const;
   // Rows top..bottom, moved up (direction 1: each takes the row below, `bottom` is new) or down
