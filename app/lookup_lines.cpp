@@ -46,12 +46,7 @@ class CellLine {
         from = run;
         continue;
       }
-      const auto code = static_cast<std::uint8_t>(cells_[from++]);
-      if (style.utf8) {
-        out.Put(Cp437Utf8(code));
-      } else {
-        out.Put(Cp437Ascii(code));
-      }
+      PutCp437Glyph(static_cast<std::uint8_t>(cells_[from++]), style.utf8, out);
     }
   }
 

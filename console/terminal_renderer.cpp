@@ -536,13 +536,7 @@ void TerminalRenderer::HideCursor(Shown& shown, ByteWriter& out) const {
 }
 
 void TerminalRenderer::PutGlyph(std::uint8_t code, ByteWriter& out) const {
-  if (PlainAscii(code)) {
-    out.Put(static_cast<char>(code));
-  } else if (mode_ == GlyphMode::Utf8) {
-    out.Put(Cp437Utf8(code));
-  } else {
-    out.Put(Cp437Ascii(code));
-  }
+  PutCp437Glyph(code, mode_ == GlyphMode::Utf8, out);
 }
 
 int TerminalRenderer::GlyphLength(std::uint8_t code) const {
