@@ -16,12 +16,10 @@ bool IsMonoWord(std::string_view word) { return word == "MONO" || word == "mono"
 constexpr int kLowestTypedCode = 32;  // the line editor stores codes 32 to 255 and ignores the rest
 constexpr unsigned char kDelete = 127;
 
-char LowerCase(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (prefix.size() > text.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (LowerCase(text[i]) != LowerCase(prefix[i])) return false;
+    if (UpperCase(text[i]) != UpperCase(prefix[i])) return false;
   return true;
 }
 
@@ -53,7 +51,7 @@ long TakeUtf8(std::string_view& text) {
 }
 
 // The search text as the search box would hand it over, or the problem with it.
-std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSearchTextWidth>& text) {
+std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSearchWidth>& text) {
   text.Clear();
   if (given.empty()) return "the search text is empty";
   int length = 0;
@@ -68,13 +66,13 @@ std::string_view TakeSearchText(std::string_view given, bool utf8, FixedText<kSe
     } else {
       given.remove_prefix(1);
     }
-    if (++length > kSearchTextWidth) return "the search text is longer than 24 characters";
+    if (++length > kSearchWidth) return "the search text is longer than 24 characters";
     text.Append(UpperCase(static_cast<char>(code)));
   }
   // Trailing blanks are dropped; blanks only leave one blank, as Enter on an empty box does.
   std::string_view kept = text.View();
   while (kept.size() > 1 && kept.back() == ' ') kept.remove_suffix(1);
-  text.Assign(FixedText<kSearchTextWidth>(kept));
+  text.Assign(FixedText<kSearchWidth>(kept));
   return {};
 }
 
@@ -205,7 +203,7 @@ class Parser {
     return false;
   }
 
-  // The words after the options, as the program has always taken them.
+  // The words after the options: the data file and MONO.
   void TakeWords(int count, const char* const* words) {
     if (count >= 1 && IsMonoWord(words[0])) line_.mono = true;
     if (count >= 2 && IsMonoWord(words[1])) line_.mono = true;

@@ -2,20 +2,18 @@
 // What the command line asks for: kestrun [OPTIONS] [datafile] [MONO]
 //
 // Options begin with '-' and come first; "--" ends them, and so does the first word that does not
-// begin with '-' (a bare "-" is such a word). The words after the options keep their old meaning:
-// the first, unless it is MONO or mono, names the data file; MONO or mono as the first or second
-// word chooses the monochrome scheme.
+// begin with '-' (a bare "-" is such a word). Of the words after the options, the first, unless it
+// is MONO or mono, names the data file; MONO or mono as the first or second word chooses the
+// monochrome scheme.
 
 #include <optional>
 #include <string_view>
 
 #include "console/fixed_text.h"
 #include "console/locale_encoding.h"
+#include "data/listing.h"
 
 namespace kestrun {
-
-inline constexpr int kSearchTextWidth = 24;  // the search box's entry field
-inline constexpr int kDataBaseListing = 5;   // the listing a lookup searches unless told
 
 enum class CommandAction {
   FullScreen,  // no option: the program on the terminal
@@ -33,8 +31,8 @@ struct CommandLine {
   // A lookup: the search text as the search box would hand it over (code page 437 codes,
   // upper-cased, trailing blanks dropped, " " for blanks only), or none to list everything.
   bool hasSearch = false;
-  FixedText<kSearchTextWidth> searchText;
-  int listing = kDataBaseListing;  // 1 to 5, the menu's option number
+  FixedText<kSearchWidth> searchText;
+  int listing = WholeDatabase;  // 1 to 5, the menu's option number; DataBase unless told
   bool tabSeparated = false;
 
   // For UsageError: one line naming the problem, without the program's name.

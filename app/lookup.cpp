@@ -91,7 +91,7 @@ int RunLookup(const CommandLine& line, const SearchEnvironment& environment) {
   const AreaRecord* owner = nullptr;  // the record the continuation lines that follow belong to
   for (int i = 0; i < listing.EntryCount; ++i) {
     const AreaRecord& entry = listing.ResultList[static_cast<std::size_t>(i)];
-    if (entry.State != "ZZ") owner = &entry;
+    if (!IsContinuation(entry)) owner = &entry;
     WriteEntryLine(entry, owner, style, out.NextLine());
   }
   return FinishOutput(out, listing.EntryCount > 0 ? kStatusListed : kStatusNothingMatched);

@@ -46,12 +46,7 @@ class CellLine {
         from = run;
         continue;
       }
-      const auto code = static_cast<std::uint8_t>(cells_[from++]);
-      if (style.utf8) {
-        out.Put(Cp437Utf8(code));
-      } else {
-        out.Put(Cp437Ascii(code));
-      }
+      PutCp437Glyph(static_cast<std::uint8_t>(cells_[from++]), style.utf8, out);
     }
   }
 
@@ -68,9 +63,6 @@ class CellLine {
   std::size_t cursor_ = 0;
   std::size_t used_ = 0;
 };
-
-bool IsContinuation(const AreaRecord& entry) { return entry.State == "ZZ"; }
-bool HidesState(const AreaRecord& entry) { return IsContinuation(entry) || entry.State == "YY"; }
 
 void PutField(std::string_view text, LineStyle style, ByteWriter& out) {
   CellLine field;

@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
     }
     case kestrun::CommandAction::FullScreen: break;
   }
-  return kestrun::RunOnTerminal(argc, argv);
+  return kestrun::RunOnTerminal(line);
 }

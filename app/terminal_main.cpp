@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/fatal_signals.h"
 #include "app/program.h"
@@ -14,7 +13,7 @@
 
 namespace kestrun {
 
-int RunOnTerminal(int argc, char** argv, BackendInFront inFront) {
+int RunOnTerminal(const CommandLine& line, BackendInFront inFront) {
   int stackTop = 0;
   // Both live for the whole process: the signal handlers reach them until the very end.
   static TerminalBackend terminal;
@@ -27,7 +26,7 @@ int RunOnTerminal(int argc, char** argv, BackendInFront inFront) {
   InstallTerminationHandlers(terminal);
 
   ReadSearchEnvironment(state.dataFile.Search);
-  const int status = RunProgram(state, ParseCommandLine(argc - 1, argv + 1));
+  const int status = RunProgram(state, line);
   terminal.Close(state.console.GetScreen());
   return status;
 }

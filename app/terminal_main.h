@@ -1,6 +1,7 @@
 #pragma once
 // The program on the controlling terminal, as main() runs it.
 
+#include "app/command_line.h"
 #include "console/console_backend.h"
 #include "console/terminal_backend.h"
 
@@ -11,8 +12,8 @@ namespace kestrun {
 using BackendInFront = ConsoleBackend& (*)(TerminalBackend& terminal);
 
 // Opens the terminal, installs the fatal-signal and termination handlers, runs the program on the
-// command line `argv` and hands the terminal back. Returns the exit status: 1 when there is no
-// terminal to use, else RunProgram's.
-int RunOnTerminal(int argc, char** argv, BackendInFront inFront = nullptr);
+// parsed command line `line` and hands the terminal back. Returns the exit status: 1 when there is
+// no terminal to use, else RunProgram's.
+int RunOnTerminal(const CommandLine& line, BackendInFront inFront = nullptr);
 
 }  // namespace kestrun

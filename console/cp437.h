@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/byte_buffer.h"
+
 namespace kestrun {
 
 // The glyph of `code` in UTF-8. Every code has one, control codes included, so that no byte of
@@ -16,5 +18,17 @@ char Cp437Ascii(std::uint8_t code);
 char32_t Cp437CodePoint(std::uint8_t code);
 // The code whose glyph is `codePoint`, or -1 when code page 437 has none.
 int Cp437FromCodePoint(char32_t codePoint);
+
+// Puts the glyph of `code`: printable ASCII as itself, any other code as its UTF-8 glyph or, when
+// `utf8` is false, as its ASCII stand-in.
+inline void PutCp437Glyph(std::uint8_t code, bool utf8, ByteWriter& out) {
+  if (code >= 0x20 && code < 0x7f) {
+    out.Put(static_cast<char>(code));
+  } else if (utf8) {
+    out.Put(Cp437Utf8(code));
+  } else {
+    out.Put(Cp437Ascii(code));
+  }
+}
 
 }  // namespace kestrun

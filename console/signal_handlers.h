@@ -42,8 +42,8 @@ void SuspendProcessGroup();
 void SetFaultReporter(FaultReporter reporter, void* context);
 
 // The program's choice for SIGTERM, SIGHUP, SIGQUIT and SIGINT: after handing `terminal` back
-// they end it with exit status 128 + the signal, as they always have, rather than by the signal
-// itself (a shell shows the same status for both). Other signals are not changed.
+// they end it with exit status 128 + the signal rather than by the signal itself (a shell shows
+// the same status for both). Other signals are not changed.
 void InstallTerminationHandlers(TerminalBackend& terminal);
 
 }  // namespace kestrun

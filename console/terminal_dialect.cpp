@@ -22,6 +22,14 @@ int AnsiMoveLength(int column, int row) { return 2 + Digits(row) + 1 + Digits(co
 
 }  // namespace
 
+void PutAnsiMove(int column, int row, ByteWriter& out) {
+  out.Put("\x1b[");
+  out.PutNumber(row);
+  out.Put(';');
+  out.PutNumber(column);
+  out.Put('H');
+}
+
 void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   *this = TerminalDialect{};
   capabilities_ = capabilities;
@@ -36,7 +44,7 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   };
 
   // Colours by the entry's own strings (linux's differ from xterm's); a colour beyond the number
-  // the entry declares is sent as the ANSI sequence of old.
+  // the entry declares is sent as the plain ANSI sequence.
   bool colours = expand(TermString::ExitAttributes, {}, reset_);
   for (int colour = 0; colour < 16; ++colour) {
     const int ansi = kAnsiOfDos[colour & 7] + (colour & 8);
@@ -154,11 +162,7 @@ void TerminalDialect::Put(TermString which, int first, int second, ByteWriter& o
 
 void TerminalDialect::PutMove(int fromColumn, int fromRow, int column, int row, ByteWriter& out) const {
   if (!cursorAddress) {
-    out.Put("\x1b[");
-    out.PutNumber(row);
-    out.Put(';');
-    out.PutNumber(column);
-    out.Put('H');
+    PutAnsiMove(column, row, out);
   } else {
     // The same choice MoveLength weighs.
     const int steps = fromRow == row && fromColumn != 0 ? column - fromColumn : 0;

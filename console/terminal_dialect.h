@@ -15,6 +15,9 @@
 
 namespace kestrun {
 
+// ESC [ row ; column H: the move every terminal takes, whatever its entry says.
+void PutAnsiMove(int column, int row, ByteWriter& out);
+
 class TerminalDialect {
  public:
   // A capability string longer than this once expanded is not used: it bounds the frame.

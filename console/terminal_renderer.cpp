@@ -40,6 +40,15 @@ bool TooSmall(TerminalSize size) { return size.columns < kMinimumColumns || size
 
 const Cell* RowCells(const Screen& screen, int row) { return &screen.At(1, row); }
 
+// Counts the blanks of rows fromRow..rowsShown by attribute into `counts` and returns the
+// attribute most of them have (the lowest of a tie, 0 when there is no blank).
+std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShown, std::array<int, 256>& counts) {
+  for (int row = fromRow; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
+  return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
 }  // namespace
 
 void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities) {
@@ -51,7 +60,6 @@ void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
   mode_ = mode;
   Invalidate();
 }
-
 
 void TerminalRenderer::Invalidate() {
   frontValid_ = false;
@@ -117,10 +125,7 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
   if (dialect_.backColourErase && !dialect_.clear.Empty() && fitsScreen_) {
     // Cleared in the colours most blanks have, those blanks need nothing more.
     std::array<int, 256> counts{};
-    for (int row = 1; row <= rowsShown; ++row)
-      for (int column = 1; column <= kScreenColumns; ++column)
-        if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
-    const auto most = static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    const std::uint8_t most = MostBlanksAttribute(screen, 1, rowsShown, counts);
     shown_.attribute = -1;
     dialect_.SendAttribute(most, shown_.attribute, out);
     out.Put(dialect_.clear);
@@ -143,10 +148,14 @@ void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& sh
   }
 }
 
-void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
+bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int shownRow) const {
   static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+  return std::memcmp(RowCells(screen, screenRow), &At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0;
+}
+
+void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
-  if (known && std::memcmp(RowCells(screen, row), &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0) return;
+  if (known && shown.RowHolds(screen, row, row)) return;
   auto changed = [&](int column) {
     return !known || !LooksSame(screen.At(column, row), shown.At(column, row), shown.Erased(column, row));
   };
@@ -285,8 +294,7 @@ int TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Sh
   int changedRows = 0;
   for (int row = 1; row <= rowsShown; ++row) {
     same[static_cast<std::size_t>(row)] =
-        shown.rowKnown[static_cast<std::size_t>(row - 1)] &&
-        std::memcmp(RowCells(screen, row), &shown.At(1, row), sizeof(Cell) * kScreenColumns) == 0;
+        shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
   if (changedRows < 3) return 0;  // a few rows are cheaper to write than to clear and write again
@@ -329,10 +337,7 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
   if (!dialect_.backColourErase || !fitsScreen_) return false;
   if (fromRow == 1 ? dialect_.clear.Empty() : dialect_.clearToEnd.Empty() || !dialect_.cursorAddress) return false;
   std::array<int, 256> counts{};
-  for (int row = fromRow; row <= rowsShown; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
-  const auto most = static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  const std::uint8_t most = MostBlanksAttribute(screen, fromRow, rowsShown, counts);
   int blanks = 0;
   for (int attribute = 0; attribute < 256; ++attribute)
     if (Attribute::Back(static_cast<std::uint8_t>(attribute)) == Attribute::Back(most)) blanks += counts[static_cast<std::size_t>(attribute)];
@@ -361,7 +366,7 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
   auto shows = [&](int row, int shownRow) {
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
-    if (std::memcmp(RowCells(screen, row), &shown.At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0) return true;
+    if (shown.RowHolds(screen, row, shownRow)) return true;
     for (int column = 1; column <= kScreenColumns; ++column)
       if (!LooksSame(screen.At(column, row), shown.At(column, shownRow), shown.Erased(column, shownRow))) return false;
     return true;
@@ -477,11 +482,7 @@ void TerminalRenderer::HandBack(int column, int row, ByteWriter& out) {
     column = row = 1;
   }
   // Plain ANSI, whatever the entry says: this also runs from a signal handler after anything.
-  out.Put("\x1b[");
-  out.PutNumber(row);
-  out.Put(';');
-  out.PutNumber(column);
-  out.Put('H');
+  PutAnsiMove(column, row, out);
   out.Put(kShowCursor);
   out.Put(kWrapOn);
   shown_.cursor = CursorState::Shown;
@@ -521,19 +522,12 @@ void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, Show
   shown.column = column;
 }
 
-
-
-
-
-
 void TerminalRenderer::MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const {
   if (column == shown.column && row == shown.row) return;
   dialect_.PutMove(shown.column, shown.row, column, row, out);
   shown.column = column;
   shown.row = row;
 }
-
-
 
 void TerminalRenderer::HideCursor(Shown& shown, ByteWriter& out) const {
   if (shown.cursor == CursorState::Hidden) return;
@@ -542,20 +536,12 @@ void TerminalRenderer::HideCursor(Shown& shown, ByteWriter& out) const {
 }
 
 void TerminalRenderer::PutGlyph(std::uint8_t code, ByteWriter& out) const {
-  if (PlainAscii(code)) {
-    out.Put(static_cast<char>(code));
-  } else if (mode_ == GlyphMode::Utf8) {
-    out.Put(Cp437Utf8(code));
-  } else {
-    out.Put(Cp437Ascii(code));
-  }
+  PutCp437Glyph(code, mode_ == GlyphMode::Utf8, out);
 }
 
 int TerminalRenderer::GlyphLength(std::uint8_t code) const {
   if (PlainAscii(code) || mode_ == GlyphMode::Ascii) return 1;
   return static_cast<int>(Cp437Utf8(code).size());
 }
-
-
 
 }  // namespace kestrun

@@ -88,17 +88,20 @@ class TerminalRenderer {
     bool& Erased(int c, int r) { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
     bool Erased(int c, int r) const { return erased[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
     const Cell& At(int c, int r) const { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + c - 1)]; }
+    // Whether row `shownRow` holds exactly the cells of `screen`'s row `screenRow` (rowKnown aside).
+    bool RowHolds(const Screen& screen, int screenRow, int shownRow) const;
   };
 
   void RenderNotice(TerminalSize size, ByteWriter& out);
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
-  // A frame that first clears the screen from `fromRow` down (all of it from row 1) in the
-  // colour most blanks there have, or nothing when that cannot be shorter than `budget` bytes. `shown` is updated as the bytes go.
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
   int ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  // A frame that first clears the screen from `fromRow` down (all of it from row 1) in the
+  // colour most blanks there have, or nothing when that cannot be shorter than `budget` bytes.
+  // `shown` is updated as the bytes go.
   bool ClearedFrame(const Screen& screen, int rowsShown, int fromRow, std::size_t budget, Shown& shown,
                     ByteWriter& out) const;
   // Rows top..bottom, moved up (direction 1: each takes the row below, `bottom` is new) or down

@@ -14,4 +14,9 @@ struct AreaRecord {
   FixedText<32> Description;  // blanks exactly as read
 };
 
+// The display markers of the State column: a continuation line ("ZZ") belongs to the record above
+// it and shows neither code nor state; "YY" shows no state.
+constexpr bool IsContinuation(const AreaRecord& line) { return line.State == "ZZ"; }
+constexpr bool HidesState(const AreaRecord& line) { return IsContinuation(line) || line.State == "YY"; }
+
 }  // namespace kestrun

@@ -24,8 +24,6 @@ struct ResultWriter {
   }
 };
 
-bool IsContinuation(const AreaRecord& line) { return line.State == "ZZ"; }
-
 std::string_view TrimmedCode(const AreaRecord& line) {
   std::string_view code = line.Code.View();
   while (!code.empty() && code.front() == ' ') code.remove_prefix(1);

@@ -68,8 +68,8 @@ void BuildScreen(Console& console, ColourScheme& scheme, const RecordStore& reco
 // The row for one entry, with the display markers applied: "YY" hides the state, "ZZ" (a
 // continuation line) hides code and state. The entry itself is left as it is.
 ScreenText EntryRow(const AreaRecord& entry, bool first) {
-  const bool continuation = entry.State == "ZZ";
-  const bool hideState = continuation || entry.State == "YY";
+  const bool continuation = IsContinuation(entry);
+  const bool hideState = HidesState(entry);
   ScreenText row;
   row.Append(first ? kMarkerArrow : ' ');
   row.Append(' ');

@@ -63,4 +63,6 @@ ConsoleBackend& FaultingFront(TerminalBackend& terminal) {
 }  // namespace
 }  // namespace kestrun
 
-int main(int argc, char** argv) { return kestrun::RunOnTerminal(argc, argv, kestrun::FaultingFront); }
+int main(int argc, char** argv) {
+  return kestrun::RunOnTerminal(kestrun::ParseCommandLine(argc - 1, argv + 1), kestrun::FaultingFront);
+}
