@@ -1,6 +1,7 @@
 #pragma once
 // The built program on a pseudo-terminal, for tests of signals, job control and type-ahead: how
-// to start it, and how to wait for what a job shell (tests/job_shell.h) reports.
+// to start it and how to see its process state. AwaitReports (tests/pty_session.h) waits for what a
+// job shell (tests/job_shell.h) reports.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,19 +31,6 @@ inline int ExecProgram(const std::string& data = ShippedData()) {
   const std::string program = ProgramBinary();
   execl(program.c_str(), program.c_str(), data.c_str(), static_cast<char*>(nullptr));
   return 93;
-}
-
-// Collects reports into `reports` until there are `count`, reading the output meanwhile.
-inline bool AwaitReports(PtySession& session, std::vector<int>& reports, std::size_t count,
-                         std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (reports.size() < count) {
-    for (int value : session.Reports()) reports.push_back(value);
-    if (reports.size() >= count) break;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    session.WaitFor("\x01\x02never", session.Output().size(), std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // The state letter of /proc/PID/stat (R, S, T, Z ...), or 0.

@@ -141,6 +141,11 @@ class PtySession {
     return ChildEnd{false, -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
   }
 
+  // Reads what the child has written so far, with nothing to wait for.
+  void TakeOutput() {
+    if (master_ >= 0) Drain(0);
+  }
+
   // The numbers the child reported (all of them once it has ended).
   std::vector<int> Reports() {
     std::vector<int> values;
@@ -156,9 +161,14 @@ class PtySession {
     return fd;
   }
 
+  // Waits up to `waitMs` for output, then reads whatever the child has written. Bytes written to
+  // the terminal's side reach this one by a kernel worker, which under load runs late: poll does
+  // not see them until it has, but a read that finds nothing passed on yet passes them on itself.
+  // So the read is made whatever poll says, and once the child has done something the test can
+  // see (ended, reported), every byte it wrote before that is in Output().
   void Drain(int waitMs) {
     pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, waitMs) <= 0) return;
+    poll(&ready, 1, waitMs);
     char bytes[4096];
     ssize_t count;
     while ((count = read(master_, bytes, sizeof bytes)) > 0) output_.append(bytes, static_cast<std::size_t>(count));
@@ -171,5 +181,20 @@ class PtySession {
   bool reaped_ = false;
   std::string output_;
 };
+
+// Collects reports into `reports` until there are `count`, reading the output meanwhile; then
+// everything the child wrote before its last report is in the output too.
+inline bool AwaitReports(PtySession& session, std::vector<int>& reports, std::size_t count,
+                         std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (reports.size() < count) {
+    for (int value : session.Reports()) reports.push_back(value);
+    if (reports.size() >= count) break;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    session.WaitFor("\x01\x02never", session.Output().size(), std::chrono::milliseconds(20));
+  }
+  session.TakeOutput();
+  return true;
+}
 
 }  // namespace kestrun::testing

@@ -17,6 +17,7 @@
 namespace kestrun {
 namespace {
 
+using testing::AwaitReports;
 using testing::ChildEnd;
 using testing::PtySession;
 using namespace std::chrono_literals;
@@ -225,10 +226,15 @@ TEST(TerminalBackendTest, ASignalHandlerCanPresentPauseAndRestore) {
     g_fatalTerminal = &terminal;
     signal(SIGUSR1, DrawFromTheHandler);
     terminal.Present(ScreenWith("READY"));
+    PtySession::Report(1);
     terminal.ReadKeyCode();
     return 0;
   });
   const termios before = session.StartModes();
+  // The signal must come once Present has returned: one that comes while it runs, even after its
+  // last byte is written, finds a frame under way and rightly draws the whole screen again.
+  std::vector<int> reports;
+  ASSERT_TRUE(AwaitReports(session, reports, 1)) << "the first frame presented";
   ASSERT_TRUE(session.WaitFor("\x1b[?25h"));  // the end of the first frame
   const std::size_t ready = session.Output().size();
   kill(session.Child(), SIGUSR1);
