@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/byte_words.h"
+
 namespace kestrun {
 
 namespace {
@@ -11,6 +13,37 @@ constexpr char kCarriageReturn = '\r', kLineFeed = '\n', kEndOfData = '\x1A';
 constexpr std::size_t kKindColumn = 3, kStateColumn = 4, kDescriptionColumn = 6;
 
 bool EndsOrBreaks(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfData; }
+
+// The first line end or end of data at or after `from`, or `size` when there is none. Eight
+// bytes at a time are first tested for a code below 0x1B (the highest of the three): a line's
+// text seldom holds one.
+std::size_t FindBreak(const char* bytes, std::size_t from, std::size_t size) {
+  const char* at = bytes + from;
+  const char* const end = bytes + size;
+  for (; end - at >= 8; at += 8) {
+    if (!words::HoldsByteBelow(words::Load(at), kEndOfData + 1)) continue;
+    for (int i = 0; i < 8; ++i)
+      if (EndsOrBreaks(at[i])) return static_cast<std::size_t>(at - bytes) + static_cast<std::size_t>(i);
+  }
+  for (; at < end; ++at)
+    if (EndsOrBreaks(*at)) break;
+  return static_cast<std::size_t>(at - bytes);
+}
+
+// Characters `from` to `from + width` of the line's first `text`, as far as it reaches.
+std::string_view FieldOf(std::string_view text, std::size_t from, std::size_t width) {
+  return from < text.size() ? text.substr(from, width) : std::string_view{};
+}
+
+// The record of a line whose characters within the first 38 are `text`.
+AreaRecord RecordOf(std::string_view text) {
+  AreaRecord record;
+  record.Code.Assign(FieldOf(text, 0, kKindColumn));
+  record.Kind.Assign(FieldOf(text, kKindColumn, kStateColumn - kKindColumn));
+  record.State.Assign(FieldOf(text, kStateColumn, kDescriptionColumn - kStateColumn));
+  record.Description.Assign(FieldOf(text, kDescriptionColumn, RecordParser::kLineWidth - kDescriptionColumn));
+  return record;
+}
 
 }  // namespace
 
@@ -23,42 +56,45 @@ RecordParser::RecordParser(std::array<AreaRecord, kMaxRecords>& table, int& coun
 bool RecordParser::Feed(const char* bytes, std::size_t size) {
   std::size_t i = 0;
   while (i < size && !ended_) {
-    const char ch = bytes[i];
     if (afterCr_) {
       afterCr_ = false;
-      if (ch == kLineFeed) {
+      if (bytes[i] == kLineFeed) {
         ++i;
         continue;
       }
     }
-    if (EndsOrBreaks(ch)) {
-      ++i;
-      switch (ch) {
-        case kEndOfData:
-          // Inside a line it ends that line, which still counts; at a line start it makes no record.
-          if (lineOpen_) EndLine();
-          ended_ = true;
-          break;
-        case kCarriageReturn:
-          EndLine();
-          afterCr_ = true;
-          break;
-        default:
-          EndLine();
-      }
+    // The line's ordinary characters up to its end (or this piece's); past the 38th only the
+    // line's end matters.
+    const std::size_t end = FindBreak(bytes, i, size);
+    if (!lineOpen_ && end > i && end < size) {
+      // A whole line from its start, as nearly every line is: its record goes straight into the
+      // table. At its end it counts, whichever of the three that is.
+      table_[static_cast<std::size_t>(count_)] = RecordOf(std::string_view(bytes + i, std::min(end - i, kLineWidth)));
+      CountLine();
+      const char ch = bytes[end];
+      i = end + 1;
+      if (ch == kEndOfData) ended_ = true;
+      afterCr_ = ch == kCarriageReturn;
       continue;
     }
-    if (column_ >= kLineWidth) {
-      // Past the 38th character only the line's end matters: skip straight to it.
-      while (i < size && !EndsOrBreaks(bytes[i])) ++i;
-      continue;
-    }
-    // The characters up to the line's end or its 38th column, taken a field at a time.
-    const std::size_t limit = std::min(size, i + (kLineWidth - column_));
-    std::size_t end = i;
-    while (end < limit && !EndsOrBreaks(bytes[end])) ++end;
-    TakeRun(std::string_view(bytes + i, end - i));
+    if (end > i && column_ < kLineWidth)
+      TakeRun(std::string_view(bytes + i, std::min(end - i, kLineWidth - column_)));
     i = end;
+    if (i == size) break;
+    const char ch = bytes[i++];
+    switch (ch) {
+      case kEndOfData:
+        // Inside a line it ends that line, which still counts; at a line start it makes no record.
+        if (lineOpen_) EndLine();
+        ended_ = true;
+        break;
+      case kCarriageReturn:
+        EndLine();
+        afterCr_ = true;
+        break;
+      default:
+        EndLine();
+    }
   }
   return !ended_;
 }
@@ -70,25 +106,33 @@ void RecordParser::Finish() {
 
 void RecordParser::TakeRun(std::string_view run) {
   lineOpen_ = true;
-  // Each field takes characters until it is full; kLineWidth bounds the run.
+  // Each field takes characters until it is full; kLineWidth bounds the run. The column is kept
+  // aside while the characters go in.
+  std::size_t column = column_;
   const auto take = [&](auto& field, std::size_t fieldEnd) {
-    if (column_ >= fieldEnd || run.empty()) return;
-    const std::size_t count = std::min(run.size(), fieldEnd - column_);
+    if (column >= fieldEnd || run.empty()) return;
+    const std::size_t count = std::min(run.size(), fieldEnd - column);
     field.Append(run.substr(0, count));
     run.remove_prefix(count);
-    column_ += count;
+    column += count;
   };
   take(line_.Code, kKindColumn);
   take(line_.Kind, kStateColumn);
   take(line_.State, kDescriptionColumn);
   take(line_.Description, kLineWidth);
+  column_ = column;
 }
 
 void RecordParser::EndLine() {
-  table_[count_++] = line_;
+  table_[static_cast<std::size_t>(count_)] = line_;
   line_ = AreaRecord{};
   column_ = 0;
   lineOpen_ = false;
+  CountLine();
+}
+
+void RecordParser::CountLine() {
+  ++count_;
   if (Full()) ended_ = true;
 }
 

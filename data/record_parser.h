@@ -28,6 +28,8 @@ class RecordParser {
   // Ordinary characters of the current line within its first 38, in order.
   void TakeRun(std::string_view run);
   void EndLine();
+  // The record at count_ is complete.
+  void CountLine();
   bool Full() const { return count_ >= kMaxRecords; }
 
   std::array<AreaRecord, kMaxRecords>& table_;

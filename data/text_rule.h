@@ -21,4 +21,15 @@ bool IsStateColumnText(std::string_view text);
 // Code and a one-character Kind; every other text counts anywhere.
 bool TextRuleMatches(const AreaRecord& line, std::string_view search);
 
+// The same rule made ready once for one search text, for a pass over many lines.
+class TextRule {
+ public:
+  explicit TextRule(std::string_view search);
+  bool Matches(const AreaRecord& line) const;
+
+ private:
+  std::string_view search_;
+  bool stateColumnOnly_;  // a state or province abbreviation
+};
+
 }  // namespace kestrun

@@ -28,6 +28,7 @@ using keys::kEscape, keys::kF1, keys::kHome, keys::kUp, keys::kPgUp, keys::kEnd,
 constexpr int kLeftKey = keys::kLeft, kRightKey = keys::kRight;  // kLeft and kRight are the window's
 
 // A whole entry row: marker 2, Code 3, 3 blanks, State 2, 2 blanks, Description 32, 23 blanks.
+// Fields are at most that wide, so the blanks after them always make up this width.
 constexpr std::size_t kEntryRowWidth = 67;
 
 constexpr std::array<std::string_view, 5> kHeaders = {
@@ -78,10 +79,9 @@ ScreenText EntryRow(const AreaRecord& entry, bool first) {
   row.Append(hideState ? std::string_view("  ") : entry.State.View());
   row.Append("  ");
   row.Append(entry.Description);
-  row.Append(RepeatChar(' ', 23));
-  // A record with short fields gives a shorter row; blank the rest so that nothing of the entry
-  // shown there before stays beside this one.
-  while (row.Length() < kEntryRowWidth) row.Append(' ');
+  // Blanks to the row's full width (23 after a full record; more after short fields), so that
+  // nothing of the entry shown there before stays beside this one.
+  row.AppendCopies(' ', kEntryRowWidth - row.Length());
   return row;
 }
 
