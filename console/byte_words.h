@@ -1,6 +1,6 @@
 #pragma once
-// Tests on eight bytes of text at once, read as one 64-bit word. They tell whether some byte of
-// the word qualifies, never which one, so they hold whatever the byte order.
+// Tests on eight bytes of text at once, read as one 64-bit word. Whether some byte qualifies holds
+// whatever the byte order; which bytes do, as BytesBelow marks them, depends on it.
 
 #include <cstdint>
 #include <cstring>
@@ -18,16 +18,15 @@ inline std::uint64_t Load(const void* bytes) {
 
 inline void Store(void* bytes, std::uint64_t word) { std::memcpy(bytes, &word, sizeof word); }
 
+// Bit 7 set in each byte of `word` below `bound` (at most 128), and maybe in bytes above one that
+// is (a borrow runs upward): never in a byte below the lowest that is.
+constexpr std::uint64_t BytesBelow(std::uint64_t word, unsigned bound) { return (word - kOnes * bound) & ~word & kHighs; }
+
 // Some byte of `word` is below `bound` (at most 128).
-constexpr bool HoldsByteBelow(std::uint64_t word, unsigned bound) {
-  return ((word - kOnes * bound) & ~word & kHighs) != 0;
-}
+constexpr bool HoldsByteBelow(std::uint64_t word, unsigned bound) { return BytesBelow(word, bound) != 0; }
 
 // Some byte of `word` is `code`.
-constexpr bool HoldsByte(std::uint64_t word, unsigned char code) {
-  const std::uint64_t differences = word ^ (kOnes * code);
-  return HoldsByteBelow(differences, 1);
-}
+constexpr bool HoldsByte(std::uint64_t word, unsigned char code) { return HoldsByteBelow(word ^ (kOnes * code), 1); }
 
 // The eight codes of `word` with a to z made upper case and every other code as it was.
 constexpr std::uint64_t UpperCaseWord(std::uint64_t word) {

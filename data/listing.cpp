@@ -14,14 +14,16 @@ constexpr int kMinimumListing = 16;
 
 using Table = std::span<const AreaRecord>;
 
-// Where a build puts its entries: ResultList, up to its size.
+// Where a build puts its entries: ResultList, up to its size, each line by its place in `table`.
 struct ResultWriter {
-  std::span<AreaRecord> entries;
+  std::span<ListingEntry> entries;
   int& count;
+  const AreaRecord* table;
 
-  void Append(const AreaRecord& record) {
-    if (count < static_cast<int>(entries.size())) entries[static_cast<std::size_t>(count++)] = record;
+  void Append(ListingEntry entry) {
+    if (count < static_cast<int>(entries.size())) entries[static_cast<std::size_t>(count++)] = entry;
   }
+  void Append(const AreaRecord& line) { Append(static_cast<ListingEntry>(&line - table)); }
 };
 
 // KindPasses for a line's Kind, which holds at most one character: its code alone decides.
@@ -102,16 +104,6 @@ void AddNumberMatches(Table table, ViewMode mode, std::string_view search, Resul
       writer);
 }
 
-constexpr AreaRecord BlankRecord() {
-  AreaRecord blank;
-  blank.Code.Assign("   ");
-  blank.Kind.Assign(" ");
-  blank.State.Assign("  ");
-  for (std::size_t i = 0; i < decltype(blank.Description)::Capacity; ++i) blank.Description.Append(' ');
-  return blank;
-}
-constexpr AreaRecord kBlankRecord = BlankRecord();
-
 }  // namespace
 
 // std::string_view compares by character code (as unsigned bytes), and the empty text is less than
@@ -129,7 +121,8 @@ bool KindPasses(ViewMode mode, std::string_view kind) {
 
 void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
   listing.ResultCount = 0;
-  ResultWriter writer{listing.ResultList, listing.ResultCount};
+  listing.Lines = records.RecordTable.data();
+  ResultWriter writer{listing.ResultList, listing.ResultCount, listing.Lines};
   const Table table(records.RecordTable.data(),
                     static_cast<std::size_t>(std::clamp(records.RecordCount, 0, kMaxRecords)));
   const int searchLength = std::clamp(listing.SearchLength, 0, static_cast<int>(listing.SearchText.Length()));
@@ -145,7 +138,7 @@ void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
     if (listing.ResultCount == 0) AddNumberMatches(table, mode, search, writer);
   }
   listing.EntryCount = listing.ResultCount;
-  while (listing.ResultCount < kMinimumListing) writer.Append(kBlankRecord);
+  while (listing.ResultCount < kMinimumListing) writer.Append(kBlankEntry);
   listing.SearchLength = 0;
 }
 

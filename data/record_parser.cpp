@@ -1,6 +1,8 @@
 #include "data/record_parser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
 
 #include "console/byte_words.h"
@@ -15,15 +17,25 @@ constexpr std::size_t kKindColumn = 3, kStateColumn = 4, kDescriptionColumn = 6;
 bool EndsOrBreaks(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfData; }
 
 // The first line end or end of data at or after `from`, or `size` when there is none. Eight
-// bytes at a time are first tested for a code below 0x1B (the highest of the three): a line's
-// text seldom holds one.
+// bytes at a time are first tested for codes below 0x1B (the highest of the three): a line's text
+// seldom holds one, and only those are looked at.
 std::size_t FindBreak(const char* bytes, std::size_t from, std::size_t size) {
   const char* at = bytes + from;
   const char* const end = bytes + size;
   for (; end - at >= 8; at += 8) {
-    if (!words::HoldsByteBelow(words::Load(at), kEndOfData + 1)) continue;
-    for (int i = 0; i < 8; ++i)
-      if (EndsOrBreaks(at[i])) return static_cast<std::size_t>(at - bytes) + static_cast<std::size_t>(i);
+    std::uint64_t low = words::BytesBelow(words::Load(at), kEndOfData + 1);
+    if (low == 0) continue;
+    const auto offset = static_cast<std::size_t>(at - bytes);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The flags from the lowest up, that is in the bytes' order; every low byte is flagged.
+      for (; low != 0; low &= low - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(low) / 8);
+        if (EndsOrBreaks(at[i])) return offset + i;
+      }
+    } else {
+      for (std::size_t i = 0; i < 8; ++i)
+        if (EndsOrBreaks(at[i])) return offset + i;
+    }
   }
   for (; at < end; ++at)
     if (EndsOrBreaks(*at)) break;
@@ -35,14 +47,22 @@ std::string_view FieldOf(std::string_view text, std::size_t from, std::size_t wi
   return from < text.size() ? text.substr(from, width) : std::string_view{};
 }
 
-// The record of a line whose characters within the first 38 are `text`.
-AreaRecord RecordOf(std::string_view text) {
-  AreaRecord record;
+// `record` made the record of a line whose characters within the first 38 are `text`. It is
+// filled in place: a record put together elsewhere and copied in would be read back in wide
+// pieces just after its fields went in narrow ones, which the processor cannot forward.
+void StoreRecord(AreaRecord& record, std::string_view text) {
+  record = AreaRecord{};
+  if (text.size() >= kDescriptionColumn) {  // the usual line: its first three fields full, in fixed-size copies
+    record.Code.Assign(text.substr(0, kKindColumn));
+    record.Kind.Assign(text.substr(kKindColumn, kStateColumn - kKindColumn));
+    record.State.Assign(text.substr(kStateColumn, kDescriptionColumn - kStateColumn));
+    record.Description.Assign(text.substr(kDescriptionColumn));
+    return;
+  }
   record.Code.Assign(FieldOf(text, 0, kKindColumn));
   record.Kind.Assign(FieldOf(text, kKindColumn, kStateColumn - kKindColumn));
   record.State.Assign(FieldOf(text, kStateColumn, kDescriptionColumn - kStateColumn));
   record.Description.Assign(FieldOf(text, kDescriptionColumn, RecordParser::kLineWidth - kDescriptionColumn));
-  return record;
 }
 
 }  // namespace
@@ -63,20 +83,16 @@ bool RecordParser::Feed(const char* bytes, std::size_t size) {
         continue;
       }
     }
-    // The line's ordinary characters up to its end (or this piece's); past the 38th only the
-    // line's end matters.
-    const std::size_t end = FindBreak(bytes, i, size);
-    if (!lineOpen_ && end > i && end < size) {
-      // A whole line from its start, as nearly every line is: its record goes straight into the
-      // table. At its end it counts, whichever of the three that is.
-      table_[static_cast<std::size_t>(count_)] = RecordOf(std::string_view(bytes + i, std::min(end - i, kLineWidth)));
-      CountLine();
-      const char ch = bytes[end];
-      i = end + 1;
-      if (ch == kEndOfData) ended_ = true;
-      afterCr_ = ch == kCarriageReturn;
-      continue;
+    if (!lineOpen_) {
+      i = TakeWholeLines(bytes, i, size);
+      if (ended_ || i == size) break;
+      // The line from `i` on ends past this piece.
     }
+    // The line's ordinary characters up to its end (or this piece's); past the 38th only the
+    // line's end matters. At most one line a piece comes this way, so its end is looked for a
+    // byte at a time.
+    std::size_t end = i;
+    while (end < size && !EndsOrBreaks(bytes[end])) ++end;
     if (end > i && column_ < kLineWidth)
       TakeRun(std::string_view(bytes + i, std::min(end - i, kLineWidth - column_)));
     i = end;
@@ -97,6 +113,42 @@ bool RecordParser::Feed(const char* bytes, std::size_t size) {
     }
   }
   return !ended_;
+}
+
+// Nearly every line is seen whole, from its start to its end within one piece: each goes straight
+// into the table, with the parser's state kept in locals while it runs (the records' characters
+// could otherwise alias it).
+std::size_t RecordParser::TakeWholeLines(const char* bytes, std::size_t at, std::size_t size) {
+  AreaRecord* const table = table_.data();
+  int count = count_;
+  bool afterCr = false;
+  bool ended = false;
+  while (at < size) {
+    if (afterCr) {
+      afterCr = false;
+      if (bytes[at] == kLineFeed) {
+        ++at;
+        continue;
+      }
+    }
+    const std::size_t end = FindBreak(bytes, at, size);
+    if (end == size) break;
+    const char ch = bytes[end];
+    // Every line end makes a record, of an empty line too; the end of data makes one only after
+    // a character of the line.
+    if (ch != kEndOfData || end > at) {
+      StoreRecord(table[count++], std::string_view(bytes + at, std::min(end - at, kLineWidth)));
+      ended = count >= kMaxRecords;
+    }
+    at = end + 1;
+    ended = ended || ch == kEndOfData;
+    if (ended) break;
+    afterCr = ch == kCarriageReturn;
+  }
+  count_ = count;
+  afterCr_ = afterCr;
+  ended_ = ended;
+  return at;
 }
 
 void RecordParser::Finish() {
@@ -128,10 +180,6 @@ void RecordParser::EndLine() {
   line_ = AreaRecord{};
   column_ = 0;
   lineOpen_ = false;
-  CountLine();
-}
-
-void RecordParser::CountLine() {
   ++count_;
   if (Full()) ended_ = true;
 }

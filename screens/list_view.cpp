@@ -93,7 +93,7 @@ void ShowPage(Console& console, const Listing& listing, ListViewState& view) {
     while (view.ListPosition < 1) view.ListPosition += listing.ResultCount;
     if (view.ListPosition > listing.ResultCount) view.ListPosition = 1;
     console.MoveTo(kEntryColumn, kFirstEntryRow - 1 + row);
-    const AreaRecord& entry = listing.ResultList[static_cast<std::size_t>(view.ListPosition - 1)];
+    const AreaRecord& entry = listing.Entry(view.ListPosition - 1);
     console.WriteText(EntryRow(entry, view.ListPosition == 1));
     ++view.ListPosition;
   }

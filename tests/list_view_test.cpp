@@ -221,9 +221,9 @@ TEST_F(ListViewTest, YyHidesTheStateAndZzShowsOnlyTheDescription) {
   EXPECT_EQ(RowText(Shown(), 9, 6, 49), "            Manhattan and the Bronx" + std::string(9, ' '));
   EXPECT_EQ(RowText(Shown(), 10, 6, 49), "  yy1   yy  lower case is no marker" + std::string(9, ' '));
   // Only the row shown is changed, not the listing.
-  EXPECT_EQ(state->listing.ResultList[0].State.View(), "YY");
-  EXPECT_EQ(state->listing.ResultList[2].Code.View(), "999");
-  EXPECT_EQ(state->listing.ResultList[2].State.View(), "ZZ");
+  EXPECT_EQ(state->listing.Entry(0).State.View(), "YY");
+  EXPECT_EQ(state->listing.Entry(2).Code.View(), "999");
+  EXPECT_EQ(state->listing.Entry(2).State.View(), "ZZ");
 }
 
 TEST_F(ListViewTest, AShortRowLeavesNothingOfTheEntryShownBeforeIt) {

@@ -34,7 +34,7 @@ class ListingTest : public ::testing::Test {
     BuildListing(state->listing, state->records, mode);
     std::vector<std::string> listed;
     for (int i = 0; i < state->listing.ResultCount; ++i) {
-      const AreaRecord& record = state->listing.ResultList[i];
+      const AreaRecord& record = state->listing.Entry(i);
       if (record.Code.View() != "   ") listed.emplace_back(record.Description.View());
     }
     return listed;
@@ -323,9 +323,9 @@ TEST_F(ListingTest, ShortListingsArePaddedToSixteenBlankRecords) {
   Add("214", "1", "TX", "Dallas");
   BuildListing(state->listing, state->records, UsAreaCodes);
   ASSERT_EQ(state->listing.ResultCount, 16);
-  EXPECT_EQ(state->listing.ResultList[2].Description, "Dallas");
+  EXPECT_EQ(state->listing.Entry(2).Description, "Dallas");
   for (int i = 3; i < 16; ++i) {
-    const AreaRecord& blank = state->listing.ResultList[i];
+    const AreaRecord& blank = state->listing.Entry(i);
     EXPECT_EQ(blank.Code, "   ") << i;
     EXPECT_EQ(blank.Kind, " ") << i;
     EXPECT_EQ(blank.State, "  ") << i;
@@ -334,17 +334,17 @@ TEST_F(ListingTest, ShortListingsArePaddedToSixteenBlankRecords) {
   state->records.RecordCount = 0;
   BuildListing(state->listing, state->records, WholeDatabase);
   EXPECT_EQ(state->listing.ResultCount, 16);
-  EXPECT_EQ(state->listing.ResultList[0].Code, "   ");
+  EXPECT_EQ(state->listing.Entry(0).Code, "   ");
 }
 
 TEST_F(ListingTest, AFullTableIsListedWhole) {
   for (int i = 0; i < kMaxRecords; ++i) Add(std::to_string(100 + i), i % 2 ? "1" : "2", "TX", "x");
   BuildListing(state->listing, state->records, WholeDatabase);
   EXPECT_EQ(state->listing.ResultCount, kMaxRecords);
-  EXPECT_EQ(state->listing.ResultList[kMaxRecords - 1].Code, "859");
+  EXPECT_EQ(state->listing.Entry(kMaxRecords - 1).Code, "859");
   BuildListing(state->listing, state->records, UsAreaCodes);
   EXPECT_EQ(state->listing.ResultCount, kMaxRecords / 2);
-  EXPECT_EQ(state->listing.ResultList[0].Code, "101");
+  EXPECT_EQ(state->listing.Entry(0).Code, "101");
 }
 
 TEST(StateAbbreviationsTest, FiftyOneSortedTwoLetterTexts) {
