@@ -25,7 +25,7 @@ struct TypedLine {
 
 class Console {
  public:
-  explicit Console(ConsoleBackend& backend) : backend_(backend) {}
+  explicit constexpr Console(ConsoleBackend& backend) : backend_(backend) {}
 
   void SetWindow(int left, int top, int right, int bottom);
   void MoveTo(int column, int row);

@@ -47,22 +47,21 @@ std::string_view FieldOf(std::string_view text, std::size_t from, std::size_t wi
   return from < text.size() ? text.substr(from, width) : std::string_view{};
 }
 
-// `record` made the record of a line whose characters within the first 38 are `text`. It is
-// filled in place: a record put together elsewhere and copied in would be read back in wide
-// pieces just after its fields went in narrow ones, which the processor cannot forward.
-void StoreRecord(AreaRecord& record, std::string_view text) {
-  record = AreaRecord{};
+// The record of a line whose characters within the first 38 are `text`.
+AreaRecord RecordOf(std::string_view text) {
+  AreaRecord record;
   if (text.size() >= kDescriptionColumn) {  // the usual line: its first three fields full, in fixed-size copies
     record.Code.Assign(text.substr(0, kKindColumn));
     record.Kind.Assign(text.substr(kKindColumn, kStateColumn - kKindColumn));
     record.State.Assign(text.substr(kStateColumn, kDescriptionColumn - kStateColumn));
     record.Description.Assign(text.substr(kDescriptionColumn));
-    return;
+    return record;
   }
   record.Code.Assign(FieldOf(text, 0, kKindColumn));
   record.Kind.Assign(FieldOf(text, kKindColumn, kStateColumn - kKindColumn));
   record.State.Assign(FieldOf(text, kStateColumn, kDescriptionColumn - kStateColumn));
   record.Description.Assign(FieldOf(text, kDescriptionColumn, RecordParser::kLineWidth - kDescriptionColumn));
+  return record;
 }
 
 }  // namespace
@@ -137,7 +136,7 @@ std::size_t RecordParser::TakeWholeLines(const char* bytes, std::size_t at, std:
     // Every line end makes a record, of an empty line too; the end of data makes one only after
     // a character of the line.
     if (ch != kEndOfData || end > at) {
-      StoreRecord(table[count++], std::string_view(bytes + at, std::min(end - at, kLineWidth)));
+      table[count++] = RecordOf(std::string_view(bytes + at, std::min(end - at, kLineWidth)));
       ended = count >= kMaxRecords;
     }
     at = end + 1;
