@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/byte_words.h"
 #include "console/key_codes.h"
@@ -18,6 +19,21 @@ int Modulo(int value, int divisor) { return ((value % divisor) + divisor) % divi
 constexpr bool IsActedOn(std::uint8_t code) {
   constexpr unsigned kActedOn = 1u << kBell | 1u << kBackspace | 1u << kLineFeed | 1u << kCarriageReturn;
   return code < 16 && ((kActedOn >> code) & 1u) != 0;
+}
+
+// `count` copies of `cell` from `cells` on, sixteen bytes a store (the compiler leaves a plain
+// loop over this two-byte type a store a cell): a frame row's inside is filled this way.
+void FillCells(Cell* cells, std::size_t count, Cell cell) {
+  constexpr std::size_t kBlock = 8;
+  if (count < kBlock) {
+    for (std::size_t at = 0; at < count; ++at) cells[at] = cell;
+    return;
+  }
+  Cell block[kBlock];
+  for (Cell& each : block) each = cell;
+  std::size_t at = 0;
+  for (; at + kBlock <= count; at += kBlock) std::memcpy(cells + at, block, sizeof block);
+  for (; at < count; ++at) cells[at] = cell;
 }
 
 // The first code from `at` on that WriteChar acts on, or `end`. Eight codes at a time are first
@@ -154,7 +170,7 @@ void Console::PutGlyphs(const char* codes, std::size_t count) {
 
 void Console::PutCopies(std::uint8_t fill, std::size_t count) {
   const Cell cell{fill, attribute_};
-  PutRun(count, [cell](Cell* cells, std::size_t, std::size_t n) { std::fill_n(cells, n, cell); });
+  PutRun(count, [cell](Cell* cells, std::size_t, std::size_t n) { FillCells(cells, n, cell); });
 }
 
 void Console::AdvanceLine() {
