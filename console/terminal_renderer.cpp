@@ -316,6 +316,24 @@ int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMas
   return bytes;
 }
 
+int TerminalRenderer::EstimateCleared(const Screen& screen, int row, int back) const {
+  constexpr int kMove = 6, kColour = 5;
+  const Cell* cells = RowCells(screen, row);
+  int bytes = 0, sent = -1;
+  bool inRun = false;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const Cell& cell = cells[column];
+    if (Blank(cell.code) && Attribute::Back(cell.attribute) == back) {
+      inRun = false;
+      continue;
+    }
+    if (!inRun) bytes += kMove, inRun = true;
+    if (cell.attribute != sent) bytes += kColour, sent = cell.attribute;
+    bytes += GlyphLength(cell.code);
+  }
+  return bytes;
+}
+
 TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown,
                                                              const Shown& shown) const {
   if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return {};
@@ -338,28 +356,29 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
+  ClearChoice choice;
   for (int row = 1; row <= rowsShown; ++row) {
-    const auto index = static_cast<std::size_t>(row);
-    if (!same[index]) {
-      MarkChanges(screen, row, shown, mask);
-      changing[index] = EstimateRow(screen, row, mask);
-    }
-    mask[0] = false;
-    mask[kScreenColumns + 1] = true;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(column, row);
-      mask[static_cast<std::size_t>(column)] = !Blank(cell.code) || Attribute::Back(cell.attribute) != back;
-    }
-    written[index] = EstimateRow(screen, row, mask);
+    if (same[static_cast<std::size_t>(row)]) continue;
+    MarkChanges(screen, row, shown, mask);
+    changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, mask);
+    choice.diffBytes += changing[static_cast<std::size_t>(row)];
+  }
+  // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
+  // once what is below a row costs more than the whole diff no row above it can win.
+  int firstWeighed = rowsShown + 1;
+  for (int below = 0; firstWeighed > 1 && below < choice.diffBytes;) {
+    --firstWeighed;
+    const auto index = static_cast<std::size_t>(firstWeighed);
+    written[index] = EstimateCleared(screen, firstWeighed, back);
+    below += written[index];
   }
   // The row from which clearing and drawing what is not blank beats drawing what changes.
-  ClearChoice choice;
-  for (int row = 1; row <= rowsShown; ++row) choice.diffBytes += changing[static_cast<std::size_t>(row)];
   int cost = static_cast<int>(dialect_.clear.Length());
-  for (int row = 1; row <= rowsShown; ++row) cost += written[static_cast<std::size_t>(row)];
+  for (int row = 1; row < firstWeighed; ++row) cost += changing[static_cast<std::size_t>(row)];
+  for (int row = firstWeighed; row <= rowsShown; ++row) cost += written[static_cast<std::size_t>(row)];
   int best = choice.diffBytes;
   const auto from = [&](int row) { return row == 1 ? !dialect_.clear.Empty() : !dialect_.clearToEnd.Empty(); };
-  for (int row = 1; row <= rowsShown; ++row) {
+  for (int row = firstWeighed; row <= rowsShown; ++row) {
     if (from(row) && cost < best) choice.fromRow = row, best = cost;
     cost += changing[static_cast<std::size_t>(row)] - written[static_cast<std::size_t>(row)];
   }
@@ -584,9 +603,5 @@ void TerminalRenderer::PutGlyph(std::uint8_t code, ByteWriter& out) const {
   PutCp437Glyph(code, mode_ == GlyphMode::Utf8, out);
 }
 
-int TerminalRenderer::GlyphLength(std::uint8_t code) const {
-  if (PlainAscii(code) || mode_ == GlyphMode::Ascii) return 1;
-  return static_cast<int>(Cp437Utf8(code).size());
-}
 
 }  // namespace kestrun

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "console/byte_buffer.h"
+#include "console/cp437.h"
 #include "console/fixed_text.h"
 #include "console/screen.h"
 #include "console/terminal_dialect.h"
@@ -108,6 +109,8 @@ class TerminalRenderer {
   // About the bytes RenderRow sends for the cells `mask` marks: a move for each run, a colour
   // where it changes, the glyphs.
   int EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const;
+  // The same for the cells of `row` that are not blank on background `back`, as after a clear.
+  int EstimateCleared(const Screen& screen, int row, int back) const;
   // Where two ways' estimates are within 1 / kCloseCall of each other, both are drawn and the
   // shorter is sent.
   static constexpr int kCloseCall = 6;
@@ -136,7 +139,10 @@ class TerminalRenderer {
   void MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const;
   void HideCursor(Shown& shown, ByteWriter& out) const;
   void PutGlyph(std::uint8_t code, ByteWriter& out) const;
-  int GlyphLength(std::uint8_t code) const;
+  int GlyphLength(std::uint8_t code) const {
+    if ((code >= 0x20 && code < 0x7f) || mode_ == GlyphMode::Ascii) return 1;
+    return static_cast<int>(Cp437Utf8(code).size());
+  }
   GlyphMode mode_;
   TerminalDialect dialect_{};
   Shown shown_{};
