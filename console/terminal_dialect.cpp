@@ -20,9 +20,10 @@ int Digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
 // The parameterised strings that are prepared, and the parameters each is checked with.
 constexpr TermString kTemplated[] = {TermString::CursorAddress, TermString::ColumnAddress, TermString::ParmRightCursor,
                                      TermString::EraseChars, TermString::RepeatChar};
-constexpr std::array<int, 2> kPositionProbes[] = {{0, 0}, {9, 9}, {10, 10}, {24, 79}, {99, 99}, {3, 100}};
-constexpr std::array<int, 2> kCountProbes[] = {{0, 0}, {1, 0}, {9, 0}, {10, 0}, {79, 0}, {80, 0}, {99, 0}, {100, 0}};
-constexpr std::array<int, 2> kRepeatProbes[] = {{'x', 2}, {' ', 9}, {'~', 10}, {'x', 80}, {'!', 100}};
+// One and two digits, as the screen's rows and columns take, each parameter on its own.
+constexpr std::array<int, 2> kPositionProbes[] = {{0, 0}, {9, 79}, {24, 8}};
+constexpr std::array<int, 2> kCountProbes[] = {{1, 0}, {9, 0}, {80, 0}};
+constexpr std::array<int, 2> kRepeatProbes[] = {{'x', 2}, {' ', 80}};
 
 // The bytes of "ESC[row;columnH", the move used where the terminal's entry gives none.
 int AnsiMoveLength(int column, int row) { return 2 + Digits(row) + 1 + Digits(column) + 1; }

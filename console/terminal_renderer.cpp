@@ -307,7 +307,7 @@ int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMas
   for (int column = 1; column <= kScreenColumns; ++column) {
     if (!mask[static_cast<std::size_t>(column)]) continue;
     bytes += kMove;
-    for (; mask[static_cast<std::size_t>(column)]; ++column) {
+    for (; column <= kScreenColumns && mask[static_cast<std::size_t>(column)]; ++column) {
       const Cell& cell = cells[column - 1];
       if (cell.attribute != sent) bytes += kColour, sent = cell.attribute;
       bytes += GlyphLength(cell.code);
