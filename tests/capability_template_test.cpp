@@ -13,7 +13,8 @@
 namespace kestrun {
 namespace {
 
-constexpr std::array<int, 2> kProbes[] = {{0, 0}, {9, 79}};
+// Glyphs as rep takes them (a %c of 0 is the interpreter's own matter), and counts.
+constexpr std::array<int, 2> kProbes[] = {{'x', 2}, {' ', 79}};
 
 std::string Interpreted(std::string_view capability, int first, int second) {
   ByteBuffer<64> out;
