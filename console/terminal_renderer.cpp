@@ -85,6 +85,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
   fitsScreen_ = fitsColumns_ && size.rows <= kScreenRows;
 
   const int rowsShown = std::min(kScreenRows, size.rows);
+  shownChangesKept_.fill(false);
   if (!frontValid_) {
     ClearFirstFrame(screen, rowsShown, out);
     RenderRows(screen, rowsShown, shown_, out);
@@ -121,6 +122,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
         out.Truncate(start);
         out.Put(candidate_.View());
         shown_ = candidateShown_;
+        shownChangesKept_.fill(false);
       }
     }
   }
@@ -176,12 +178,28 @@ void TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& s
     mask[index + 1] = !LooksSame(wanted[index], held[index], erased[index]);
 }
 
+const TerminalRenderer::ChangeMask& TerminalRenderer::ShownChanges(const Screen& screen, int row) const {
+  const auto index = static_cast<std::size_t>(row - 1);
+  if (!shownChangesKept_[index]) {
+    MarkChanges(screen, row, shown_, shownChanges_[index]);
+    shownChangesKept_[index] = true;
+  }
+  return shownChanges_[index];
+}
+
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
   if (known && shown.RowHolds(screen, row, row)) return;
   // Which cells need drawing, found once: the loop below asks for each many times.
-  ChangeMask mask;
-  MarkChanges(screen, row, shown, mask);
+  ChangeMask own;
+  const ChangeMask* marked = &own;
+  if (&shown == &shown_) {
+    marked = &ShownChanges(screen, row);
+    shownChangesKept_[static_cast<std::size_t>(row - 1)] = false;  // the row is drawn now
+  } else {
+    MarkChanges(screen, row, shown, own);
+  }
+  const ChangeMask& mask = *marked;
   auto changed = [&](int column) { return mask[static_cast<std::size_t>(column)]; };
   auto nextChange = [&](int column) {
     while (!mask[static_cast<std::size_t>(column)]) ++column;  // the mark past the last column stops it
@@ -359,8 +377,12 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   ClearChoice choice;
   for (int row = 1; row <= rowsShown; ++row) {
     if (same[static_cast<std::size_t>(row)]) continue;
-    MarkChanges(screen, row, shown, mask);
-    changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, mask);
+    if (&shown == &shown_) {
+      changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, ShownChanges(screen, row));
+    } else {
+      MarkChanges(screen, row, shown, mask);
+      changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, mask);
+    }
     choice.diffBytes += changing[static_cast<std::size_t>(row)];
   }
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
@@ -390,6 +412,7 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
                                     ByteWriter& out) const {
   if (!dialect_.backColourErase || !fitsScreen_) return false;
   if (fromRow == 1 ? dialect_.clear.Empty() : dialect_.clearToEnd.Empty() || !dialect_.cursorAddress) return false;
+  if (&shown == &shown_) shownChangesKept_.fill(false);  // what is shown changes below
   std::array<int, 256> counts{};
   const std::uint8_t most = MostBlanksAttribute(screen, fromRow, rowsShown, counts);
   HideCursor(shown, out);
@@ -447,8 +470,12 @@ void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, cons
   ChangeMask mask;
   drawn = 0;
   for (int row = block.top; row <= block.bottom; ++row) {
-    MarkChanges(screen, row, shown, mask);
-    drawn += EstimateRow(screen, row, mask);
+    if (&shown == &shown_) {
+      drawn += EstimateRow(screen, row, ShownChanges(screen, row));
+    } else {
+      MarkChanges(screen, row, shown, mask);
+      drawn += EstimateRow(screen, row, mask);
+    }
   }
   // Moved, the rows of the block show what they should but the new one, drawn whole, after two
   // line operations and the moves to them.
@@ -462,6 +489,7 @@ bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int te
                                      Shown& shown, ByteWriter& out) const {
   // Deleting one line and inserting one leaves every row outside the block where it was.
   const int top = block.top, bottom = block.bottom, bestDirection = block.direction;
+  if (&shown == &shown_) shownChangesKept_.fill(false);  // what is shown changes below
   HideCursor(shown, out);
   auto lineAt = [&](int row, const Sequence& sequence) {
     MoveCursor(1, row, shown, out);
