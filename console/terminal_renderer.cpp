@@ -303,13 +303,29 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       const int run = end - column + 1;
       if (run >= 3 && dialect_.RepeatLength(run) < run) count = run;
     }
+    int last = column + count - 1;
     if (count > 1) {
       dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), count, out);
     } else {
       PutGlyph(cell.code, out);
+      // The changed cells after it in the same colours, as the steps above would write them: one
+      // glyph each, where no repeat could start and a blank stands alone before a change.
+      const Cell* cells = RowCells(screen, row);
+      for (int at = column + 1; at <= kScreenColumns && mask[static_cast<std::size_t>(at)]; ++at) {
+        const Cell& next = cells[at - 1];
+        if (next.attribute != shown.attribute) break;
+        const Cell* after = at < kScreenColumns ? &cells[at] : nullptr;
+        if (Blank(next.code)) {
+          if (after == nullptr || Blank(after->code) || !mask[static_cast<std::size_t>(at + 1)]) break;
+        } else if (dialect_.repeat && after != nullptr && *after == next &&
+                   (PlainAscii(next.code) || mode_ == GlyphMode::Ascii)) {
+          break;
+        }
+        PutGlyph(next.code, out);
+        last = at;
+      }
     }
-    std::fill_n(&shown.Erased(column, row), count, false);
-    const int last = column + count - 1;
+    std::fill_n(&shown.Erased(column, row), last - column + 1, false);
     shown.column = last < kScreenColumns ? last + 1 : 0;
     column = last + 1;
   }
