@@ -381,13 +381,6 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
   if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
-  std::array<int, 8> blanksOn{};
-  for (int row = 1; row <= rowsShown; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(column, row);
-      if (Blank(cell.code)) ++blanksOn[static_cast<std::size_t>(Attribute::Back(cell.attribute))];
-    }
-  const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
@@ -401,6 +394,25 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     }
     choice.diffBytes += changing[static_cast<std::size_t>(row)];
   }
+  // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
+  // row already cost what the whole diff costs, no clear can win, whatever colour it clears in.
+  {
+    int glyphsBelow = 0, before = choice.diffBytes;
+    bool clearCanWin = false;
+    for (int row = rowsShown; row >= 1 && !clearCanWin; --row) {
+      for (int column = 1; column <= kScreenColumns; ++column) glyphsBelow += !Blank(screen.At(column, row).code);
+      before -= changing[static_cast<std::size_t>(row)];
+      clearCanWin = before + glyphsBelow < choice.diffBytes;
+    }
+    if (!clearCanWin) return choice;
+  }
+  std::array<int, 8> blanksOn{};
+  for (int row = 1; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(column, row);
+      if (Blank(cell.code)) ++blanksOn[static_cast<std::size_t>(Attribute::Back(cell.attribute))];
+    }
+  const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
   // once what is below a row costs more than the whole diff no row above it can win.
   int firstWeighed = rowsShown + 1;
