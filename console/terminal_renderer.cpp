@@ -470,6 +470,14 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
       if (!LooksSame(screen.At(column, row), shown.At(column, shownRow), shown.Erased(column, shownRow))) return false;
     return true;
   };
+  // Rows that look as they should already never move; fewer than two changed rows make no block.
+  std::array<bool, kScreenRows + 2> changed{};
+  int changedRows = 0;
+  for (int row = 1; row <= rowsShown; ++row) {
+    changed[static_cast<std::size_t>(row)] = !shows(row, row);
+    changedRows += changed[static_cast<std::size_t>(row)];
+  }
+  if (changedRows < 2) return RowBlock{};
   // The longest block of changed rows that each show what the row below (up) or above (down)
   // shows now.
   int bestFirst = 0, bestLength = 0, bestDirection = 0;
@@ -477,7 +485,8 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
     int first = 0;
     for (int row = 1; row <= rowsShown + 1; ++row) {
       const int other = row + direction;
-      const bool moves = row <= rowsShown && other >= 1 && other <= rowsShown && shows(row, other) && !shows(row, row);
+      const bool moves = row <= rowsShown && changed[static_cast<std::size_t>(row)] && other >= 1 &&
+                         other <= rowsShown && shows(row, other);
       if (moves && first == 0) first = row;
       if (!moves && first != 0) {
         if (row - first >= 2 && row - first > bestLength) bestFirst = first, bestLength = row - first, bestDirection = direction;
