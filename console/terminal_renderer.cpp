@@ -407,11 +407,14 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     if (!clearCanWin) return choice;
   }
   std::array<int, 8> blanksOn{};
+  std::array<std::array<std::uint8_t, 8>, kScreenRows + 1> blanksInRow{};
   for (int row = 1; row <= rowsShown; ++row)
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
-      if (Blank(cell.code)) ++blanksOn[static_cast<std::size_t>(Attribute::Back(cell.attribute))];
+      if (Blank(cell.code)) ++blanksInRow[static_cast<std::size_t>(row)][static_cast<std::size_t>(Attribute::Back(cell.attribute))];
     }
+  for (int row = 1; row <= rowsShown; ++row)
+    for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanksInRow[static_cast<std::size_t>(row)][colour];
   const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
   // once what is below a row costs more than the whole diff no row above it can win.
@@ -419,7 +422,9 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   for (int below = 0; firstWeighed > 1 && below < choice.diffBytes;) {
     --firstWeighed;
     const auto index = static_cast<std::size_t>(firstWeighed);
-    written[index] = EstimateCleared(screen, firstWeighed, back);
+    // A row all blank on that background needs nothing after the clear.
+    const bool allBlank = blanksInRow[index][static_cast<std::size_t>(back)] == kScreenColumns;
+    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, back);
     below += written[index];
   }
   // The row from which clearing and drawing what is not blank beats drawing what changes.
