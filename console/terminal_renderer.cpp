@@ -239,7 +239,8 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       int writeSent = shown.attribute;
       for (int at = column; at <= last; ++at) {
         const Cell& blank = screen.At(at, row);
-        best += colourLength(blank.attribute, false, writeSent) + GlyphLength(blank.code);
+        if (blank.attribute != writeSent) best += colourLength(blank.attribute, false, writeSent);
+        best += GlyphLength(blank.code);
         oneAttribute = oneAttribute && blank.attribute == cell.attribute;
       }
       best += resume(last + 1);
