@@ -96,11 +96,18 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   repeat = Length(TermString::RepeatChar, 'x', kScreenColumns) > 0;
 }
 
+namespace {
+
+// A prepared string's length, or the large number that rules it out where it is too long.
+inline int Capped(const CapabilityTemplate& prepared, int first, int second) {
+  const int length = prepared.Length(first, second);
+  return length <= static_cast<int>(TerminalDialect::kMaxSequenceBytes) ? length : 1000;
+}
+
+}  // namespace
+
 int TerminalDialect::Cached(std::int8_t& slot, TermString which, int first, int second) const {
-  if (const CapabilityTemplate* prepared = TemplateOf(which)) {
-    const int length = prepared->Length(first, second);
-    return length <= static_cast<int>(kMaxSequenceBytes) ? length : 1000;
-  }
+  if (const CapabilityTemplate* prepared = TemplateOf(which)) return Capped(*prepared, first, second);
   if (slot == 0) slot = static_cast<std::int8_t>(Length(which, first, second));
   return slot < 0 ? 1000 : slot;
 }
@@ -123,6 +130,24 @@ int TerminalDialect::MoveToColumn(int column) const {
 
 int TerminalDialect::MoveLength(int fromColumn, int fromRow, int column, int row) const {
   if (!cursorAddress) return AnsiMoveLength(column, row);
+  // Asked for many times a frame: the prepared strings without the detour through the caches.
+  const CapabilityTemplate* address = TemplateOf(TermString::CursorAddress);
+  const CapabilityTemplate* toColumn = columnAddress_ ? TemplateOf(TermString::ColumnAddress) : nullptr;
+  const CapabilityTemplate* right = rightCursor_ ? TemplateOf(TermString::ParmRightCursor) : nullptr;
+  if (address != nullptr && (toColumn != nullptr || !columnAddress_) && (right != nullptr || !rightCursor_)) {
+    int best = Capped(*address, row - 1, column - 1);
+    if (fromRow != row) return best;
+    if (toColumn != nullptr) best = std::min(best, Capped(*toColumn, column - 1, 0));
+    if (fromColumn != 0 && column > fromColumn) {
+      const int steps = column - fromColumn;
+      if (steps == 1 && !rightOne_.Empty()) {
+        best = std::min(best, static_cast<int>(rightOne_.Length()));
+      } else if (right != nullptr) {
+        best = std::min(best, Capped(*right, steps, 0));
+      }
+    }
+    return best;
+  }
   int best = MoveTo(column, row);
   if (fromRow != row) return best;
   best = std::min(best, MoveToColumn(column));

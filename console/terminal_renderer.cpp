@@ -85,6 +85,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
   fitsScreen_ = fitsColumns_ && size.rows <= kScreenRows;
 
   const int rowsShown = std::min(kScreenRows, size.rows);
+  shownChangesKept_.fill(false);
   if (!frontValid_) {
     ClearFirstFrame(screen, rowsShown, out);
     RenderRows(screen, rowsShown, shown_, out);
@@ -121,6 +122,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
         out.Truncate(start);
         out.Put(candidate_.View());
         shown_ = candidateShown_;
+        shownChangesKept_.fill(false);
       }
     }
   }
@@ -176,12 +178,28 @@ void TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& s
     mask[index + 1] = !LooksSame(wanted[index], held[index], erased[index]);
 }
 
+const TerminalRenderer::ChangeMask& TerminalRenderer::ShownChanges(const Screen& screen, int row) const {
+  const auto index = static_cast<std::size_t>(row - 1);
+  if (!shownChangesKept_[index]) {
+    MarkChanges(screen, row, shown_, shownChanges_[index]);
+    shownChangesKept_[index] = true;
+  }
+  return shownChanges_[index];
+}
+
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
   if (known && shown.RowHolds(screen, row, row)) return;
   // Which cells need drawing, found once: the loop below asks for each many times.
-  ChangeMask mask;
-  MarkChanges(screen, row, shown, mask);
+  ChangeMask own;
+  const ChangeMask* marked = &own;
+  if (&shown == &shown_) {
+    marked = &ShownChanges(screen, row);
+    shownChangesKept_[static_cast<std::size_t>(row - 1)] = false;  // the row is drawn now
+  } else {
+    MarkChanges(screen, row, shown, own);
+  }
+  const ChangeMask& mask = *marked;
   auto changed = [&](int column) { return mask[static_cast<std::size_t>(column)]; };
   auto nextChange = [&](int column) {
     while (!mask[static_cast<std::size_t>(column)]) ++column;  // the mark past the last column stops it
@@ -221,7 +239,8 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       int writeSent = shown.attribute;
       for (int at = column; at <= last; ++at) {
         const Cell& blank = screen.At(at, row);
-        best += colourLength(blank.attribute, false, writeSent) + GlyphLength(blank.code);
+        if (blank.attribute != writeSent) best += colourLength(blank.attribute, false, writeSent);
+        best += GlyphLength(blank.code);
         oneAttribute = oneAttribute && blank.attribute == cell.attribute;
       }
       best += resume(last + 1);
@@ -285,13 +304,29 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       const int run = end - column + 1;
       if (run >= 3 && dialect_.RepeatLength(run) < run) count = run;
     }
+    int last = column + count - 1;
     if (count > 1) {
       dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), count, out);
     } else {
       PutGlyph(cell.code, out);
+      // The changed cells after it in the same colours, as the steps above would write them: one
+      // glyph each, where no repeat could start and a blank stands alone before a change.
+      const Cell* cells = RowCells(screen, row);
+      for (int at = column + 1; at <= kScreenColumns && mask[static_cast<std::size_t>(at)]; ++at) {
+        const Cell& next = cells[at - 1];
+        if (next.attribute != shown.attribute) break;
+        const Cell* after = at < kScreenColumns ? &cells[at] : nullptr;
+        if (Blank(next.code)) {
+          if (after == nullptr || Blank(after->code) || !mask[static_cast<std::size_t>(at + 1)]) break;
+        } else if (dialect_.repeat && after != nullptr && *after == next &&
+                   (PlainAscii(next.code) || mode_ == GlyphMode::Ascii)) {
+          break;
+        }
+        PutGlyph(next.code, out);
+        last = at;
+      }
     }
-    std::fill_n(&shown.Erased(column, row), count, false);
-    const int last = column + count - 1;
+    std::fill_n(&shown.Erased(column, row), last - column + 1, false);
     shown.column = last < kScreenColumns ? last + 1 : 0;
     column = last + 1;
   }
@@ -347,29 +382,50 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
   if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
-  std::array<int, 8> blanksOn{};
-  for (int row = 1; row <= rowsShown; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(column, row);
-      if (Blank(cell.code)) ++blanksOn[static_cast<std::size_t>(Attribute::Back(cell.attribute))];
-    }
-  const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
   for (int row = 1; row <= rowsShown; ++row) {
     if (same[static_cast<std::size_t>(row)]) continue;
-    MarkChanges(screen, row, shown, mask);
-    changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, mask);
+    if (&shown == &shown_) {
+      changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, ShownChanges(screen, row));
+    } else {
+      MarkChanges(screen, row, shown, mask);
+      changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, mask);
+    }
     choice.diffBytes += changing[static_cast<std::size_t>(row)];
   }
+  // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
+  // row already cost what the whole diff costs, no clear can win, whatever colour it clears in.
+  {
+    int glyphsBelow = 0, before = choice.diffBytes;
+    bool clearCanWin = false;
+    for (int row = rowsShown; row >= 1 && !clearCanWin; --row) {
+      for (int column = 1; column <= kScreenColumns; ++column) glyphsBelow += !Blank(screen.At(column, row).code);
+      before -= changing[static_cast<std::size_t>(row)];
+      clearCanWin = before + glyphsBelow < choice.diffBytes;
+    }
+    if (!clearCanWin) return choice;
+  }
+  std::array<int, 8> blanksOn{};
+  std::array<std::array<std::uint8_t, 8>, kScreenRows + 1> blanksInRow{};
+  for (int row = 1; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(column, row);
+      if (Blank(cell.code)) ++blanksInRow[static_cast<std::size_t>(row)][static_cast<std::size_t>(Attribute::Back(cell.attribute))];
+    }
+  for (int row = 1; row <= rowsShown; ++row)
+    for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanksInRow[static_cast<std::size_t>(row)][colour];
+  const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
   // once what is below a row costs more than the whole diff no row above it can win.
   int firstWeighed = rowsShown + 1;
   for (int below = 0; firstWeighed > 1 && below < choice.diffBytes;) {
     --firstWeighed;
     const auto index = static_cast<std::size_t>(firstWeighed);
-    written[index] = EstimateCleared(screen, firstWeighed, back);
+    // A row all blank on that background needs nothing after the clear.
+    const bool allBlank = blanksInRow[index][static_cast<std::size_t>(back)] == kScreenColumns;
+    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, back);
     below += written[index];
   }
   // The row from which clearing and drawing what is not blank beats drawing what changes.
@@ -390,6 +446,7 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
                                     ByteWriter& out) const {
   if (!dialect_.backColourErase || !fitsScreen_) return false;
   if (fromRow == 1 ? dialect_.clear.Empty() : dialect_.clearToEnd.Empty() || !dialect_.cursorAddress) return false;
+  if (&shown == &shown_) shownChangesKept_.fill(false);  // what is shown changes below
   std::array<int, 256> counts{};
   const std::uint8_t most = MostBlanksAttribute(screen, fromRow, rowsShown, counts);
   HideCursor(shown, out);
@@ -419,6 +476,14 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
       if (!LooksSame(screen.At(column, row), shown.At(column, shownRow), shown.Erased(column, shownRow))) return false;
     return true;
   };
+  // Rows that look as they should already never move; fewer than two changed rows make no block.
+  std::array<bool, kScreenRows + 2> changed{};
+  int changedRows = 0;
+  for (int row = 1; row <= rowsShown; ++row) {
+    changed[static_cast<std::size_t>(row)] = !shows(row, row);
+    changedRows += changed[static_cast<std::size_t>(row)];
+  }
+  if (changedRows < 2) return RowBlock{};
   // The longest block of changed rows that each show what the row below (up) or above (down)
   // shows now.
   int bestFirst = 0, bestLength = 0, bestDirection = 0;
@@ -426,7 +491,8 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
     int first = 0;
     for (int row = 1; row <= rowsShown + 1; ++row) {
       const int other = row + direction;
-      const bool moves = row <= rowsShown && other >= 1 && other <= rowsShown && shows(row, other) && !shows(row, row);
+      const bool moves = row <= rowsShown && changed[static_cast<std::size_t>(row)] && other >= 1 &&
+                         other <= rowsShown && shows(row, other);
       if (moves && first == 0) first = row;
       if (!moves && first != 0) {
         if (row - first >= 2 && row - first > bestLength) bestFirst = first, bestLength = row - first, bestDirection = direction;
@@ -447,8 +513,12 @@ void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, cons
   ChangeMask mask;
   drawn = 0;
   for (int row = block.top; row <= block.bottom; ++row) {
-    MarkChanges(screen, row, shown, mask);
-    drawn += EstimateRow(screen, row, mask);
+    if (&shown == &shown_) {
+      drawn += EstimateRow(screen, row, ShownChanges(screen, row));
+    } else {
+      MarkChanges(screen, row, shown, mask);
+      drawn += EstimateRow(screen, row, mask);
+    }
   }
   // Moved, the rows of the block show what they should but the new one, drawn whole, after two
   // line operations and the moves to them.
@@ -462,6 +532,7 @@ bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int te
                                      Shown& shown, ByteWriter& out) const {
   // Deleting one line and inserting one leaves every row outside the block where it was.
   const int top = block.top, bottom = block.bottom, bestDirection = block.direction;
+  if (&shown == &shown_) shownChangesKept_.fill(false);  // what is shown changes below
   HideCursor(shown, out);
   auto lineAt = [&](int row, const Sequence& sequence) {
     MoveCursor(1, row, shown, out);

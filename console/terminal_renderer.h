@@ -98,6 +98,9 @@ class TerminalRenderer {
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
   using ChangeMask = std::array<bool, kScreenColumns + 2>;
   static void MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask);
+  // The same for what the terminal shows now (shown_), kept until the row is drawn: the estimates
+  // and the plain cell diff of a frame ask for the same rows.
+  const ChangeMask& ShownChanges(const Screen& screen, int row) const;
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
   struct ClearChoice {
@@ -151,6 +154,8 @@ class TerminalRenderer {
   bool noticeShown_ = false;
   bool fitsColumns_ = true;  // the terminal is 80 columns wide: erasing a line or moving rows stays on the screen
   bool fitsScreen_ = true;   // ... and at most 25 rows high: clearing it stays on the screen
+  mutable std::array<ChangeMask, kScreenRows> shownChanges_{};
+  mutable std::array<bool, kScreenRows> shownChangesKept_{};
   // Room for a frame drawn another way, to compare with the plain cell diff.
   Shown before_{};
   Shown candidateShown_{};
