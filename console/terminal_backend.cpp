@@ -489,9 +489,9 @@ void TerminalBackend::Pause(int milliseconds) {
 }
 
 // On a pseudo-terminal the bytes written reach the other side only when the kernel's worker that
-// passes them on runs, and it is often queued on this processor: the program's own teardown and
-// exit then hold the last frame back (by half a millisecond as measured). A short sleep gives the
-// processor up at once; the worker runs meanwhile.
+// passes them on has run. It is often queued on this processor, where the teardown and the exit
+// would come first and hold the last frame back by up to half a millisecond (a yield does not let
+// it run first). A short sleep gives the processor up at once, and the worker runs meanwhile.
 void TerminalBackend::HandOverLastWrite() const {
   const timespec sleep{0, std::chrono::nanoseconds(kHandOverSleep).count()};
   nanosleep(&sleep, nullptr);
