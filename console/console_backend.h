@@ -11,7 +11,8 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
 
   // Make the outside show `screen` (cells, cursor position and visibility). Called before every
-  // wait (key, pause) and at the end; the terminal backend writes only what changed.
+  // wait (key, pause) and at the end; the terminal backend renders only what changed and writes
+  // it once the program waits, pauses or ends.
   virtual void Present(const Screen& screen) = 0;
   // The next code of the key stream: a character's code, or 0 followed on the next call by an
   // extended key's scan code. Blocks until a key arrives.

@@ -7,8 +7,6 @@
 namespace kestrun {
 namespace {
 
-using std::chrono::milliseconds;
-
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kDel = 0x7F;
 constexpr int kMaxParameterValue = 9999;  // keeps the arithmetic small; no key needs more
@@ -42,7 +40,7 @@ TerminalFamily FamilyFromTerm(std::string_view term) {
 
 KeyDecoder::KeyDecoder(TerminalFamily family, bool utf8) : family_(family), utf8_(utf8) {}
 
-void KeyDecoder::Feed(unsigned char byte, milliseconds now) {
+void KeyDecoder::Feed(unsigned char byte, Time now) {
   Tick(now);
   // A byte that breaks off a sequence is decoded again from the settled state; each retry starts
   // from a simpler state, so this ends within a few rounds.
@@ -50,18 +48,18 @@ void KeyDecoder::Feed(unsigned char byte, milliseconds now) {
   }
 }
 
-void KeyDecoder::Feed(std::string_view bytes, milliseconds now) {
+void KeyDecoder::Feed(std::string_view bytes, Time now) {
   for (char byte : bytes) Feed(static_cast<unsigned char>(byte), now);
 }
 
-void KeyDecoder::Tick(milliseconds now) {
+void KeyDecoder::Tick(Time now) {
   if (Pending() && now >= Deadline()) Settle();
 }
 
 bool KeyDecoder::Pending() const { return state_ != State::Ground; }
 
-milliseconds KeyDecoder::Deadline() const {
-  return Pending() ? start_ + kEscapeTimeout : milliseconds::max();
+KeyDecoder::Time KeyDecoder::Deadline() const {
+  return Pending() ? start_ + kEscapeTimeout : kNoDeadline;
 }
 
 void KeyDecoder::LimitQueue(std::size_t codes) { limit_ = codes < kQueueCapacity ? codes : kQueueCapacity; }
@@ -82,7 +80,7 @@ int KeyDecoder::PopKey() {
   return code;
 }
 
-bool KeyDecoder::Step(unsigned char byte, milliseconds now) {
+bool KeyDecoder::Step(unsigned char byte, Time now) {
   switch (state_) {
     case State::Ground: return StepGround(byte, now);
     case State::Escape: return StepEscape(byte);
@@ -101,7 +99,7 @@ bool KeyDecoder::Step(unsigned char byte, milliseconds now) {
   return true;
 }
 
-bool KeyDecoder::StepGround(unsigned char byte, milliseconds now) {
+bool KeyDecoder::StepGround(unsigned char byte, Time now) {
   if (byte == kEsc) {
     StartSequence(State::Escape, now);
   } else if (byte == 0) {
@@ -230,7 +228,7 @@ bool KeyDecoder::StepUtf8(unsigned char byte) {
   return true;
 }
 
-void KeyDecoder::StartSequence(State state, milliseconds now) {
+void KeyDecoder::StartSequence(State state, Time now) {
   Reset();
   state_ = state;
   start_ = now;

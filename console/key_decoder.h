@@ -24,6 +24,10 @@ TerminalFamily FamilyFromTerm(std::string_view term);
 
 class KeyDecoder {
  public:
+  // A time on any steady clock since its epoch, in nanoseconds: a deadline is never rounded.
+  using Time = std::chrono::nanoseconds;
+  // Deadline() when nothing is pending.
+  static constexpr Time kNoDeadline = Time::max();
   // How long a lone ESC waits for the rest of a sequence before it counts as the Escape key.
   static constexpr std::chrono::milliseconds kEscapeTimeout{50};
   // Codes held for the caller. One byte yields at most four codes, so feeding up to 256 bytes
@@ -35,18 +39,18 @@ class KeyDecoder {
 
   explicit KeyDecoder(TerminalFamily family = TerminalFamily::Xterm, bool utf8 = true);
 
-  // `now` is any steady clock in milliseconds; it must not go backwards. A byte arriving after a
-  // pending sequence's deadline first settles that sequence, as Tick would.
-  void Feed(unsigned char byte, std::chrono::milliseconds now);
-  void Feed(std::string_view bytes, std::chrono::milliseconds now);
+  // `now` must not go backwards. A byte arriving after a pending sequence's deadline first settles
+  // that sequence, as Tick would.
+  void Feed(unsigned char byte, Time now);
+  void Feed(std::string_view bytes, Time now);
   // Time passed with no byte: settles a pending ESC (or an unfinished sequence) once
   // kEscapeTimeout has passed since its first byte.
-  void Tick(std::chrono::milliseconds now);
+  void Tick(Time now);
   // True while bytes are held waiting for the rest of a sequence; the caller then waits for
-  // more input no longer than Deadline() before calling Tick. Deadline() is
-  // milliseconds::max() when nothing is pending.
+  // more input no longer than Deadline() before calling Tick. Deadline() is kNoDeadline when
+  // nothing is pending.
   bool Pending() const;
-  std::chrono::milliseconds Deadline() const;
+  Time Deadline() const;
 
   // Holds at most `codes` codes from now on (never more than kQueueCapacity): a smaller keyboard
   // buffer, with the same rule for the keys that do not fit.
@@ -73,13 +77,13 @@ class KeyDecoder {
 
   // Decodes one byte in the current state. False when the byte was not taken: the state has been
   // settled and the byte must be decoded again.
-  bool Step(unsigned char byte, std::chrono::milliseconds now);
-  bool StepGround(unsigned char byte, std::chrono::milliseconds now);
+  bool Step(unsigned char byte, Time now);
+  bool StepGround(unsigned char byte, Time now);
   bool StepEscape(unsigned char byte);
   bool StepEscapeEscape(unsigned char byte);
   bool StepParameters(unsigned char byte);
   bool StepUtf8(unsigned char byte);
-  void StartSequence(State state, std::chrono::milliseconds now);
+  void StartSequence(State state, Time now);
   // What a finished CSI or SS3 sequence held; taking it resets the decoder for the next one.
   struct EndedSequence {
     bool malformed;
@@ -103,7 +107,7 @@ class KeyDecoder {
   bool utf8_;
 
   State state_ = State::Ground;
-  std::chrono::milliseconds start_{0};  // when the pending bytes began
+  Time start_{0};                       // when the pending bytes began
   bool altPrefix_ = false;              // the sequence came after an extra ESC
   bool malformed_ = false;              // the sequence can no longer be a key
   int length_ = 0;                      // bytes after the introducer

@@ -1,8 +1,8 @@
 #include "console/signal_handlers.h"
 
 // What a handler here may enter, and nothing else (each is async-signal-safe):
-// - the system calls write, raise, kill, sigaction, sigprocmask, tcsetattr, tcgetpgrp, getpgrp,
-//   ioctl(TIOCGWINSZ), nanosleep and _exit;
+// - the system calls write, poll, ppoll, raise, kill, sigaction, sigprocmask, tcsetattr,
+//   tcgetpgrp, getpgrp, ioctl(TIOCGWINSZ), clock_gettime, clock_nanosleep and _exit;
 // - TerminalBackend::RestoreFromSignal, Present and Pause, which use only those calls, the pure
 //   renderer and fixed buffers;
 // - the FaultReporter, which draws into the in-memory screen and presents it.
@@ -263,6 +263,13 @@ bool TakeContinueSignal() {
   handlerState.continued = 0;
   return true;
 }
+
+void BlockHandBackSignals(sigset_t& previous) {
+  const sigset_t handBacks = HandlerMask();
+  sigprocmask(SIG_BLOCK, &handBacks, &previous);
+}
+
+bool ContinueSignalPending() { return handlerState.continued != 0; }
 
 bool JobControlAllowed() { return handlerState.jobControl != 0; }
 

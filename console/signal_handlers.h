@@ -12,6 +12,8 @@
 // A signal the program was started with ignored stays ignored; with SIGTSTP ignored, Ctrl-Z is a
 // plain key.
 
+#include <signal.h>
+
 namespace kestrun {
 
 class TerminalBackend;
@@ -31,6 +33,13 @@ void RemoveSignalHandlers();
 // What the handlers tell the key wait; each call takes its flag.
 bool TakeResizeSignal();
 bool TakeContinueSignal();
+// Whether a SIGCONT is waiting to be taken, leaving it there.
+bool ContinueSignalPending();
+
+// Blocks the signals whose handlers hand the terminal back and may return or end the process
+// (SIGTSTP and the ending signals; not the faults, which cannot wait), keeping the mask found in
+// `previous` for sigprocmask(SIG_SETMASK, ...). Async-signal-safe.
+void BlockHandBackSignals(sigset_t& previous);
 
 // Whether SIGTSTP was not ignored when the handlers were installed: only then does Ctrl-Z suspend.
 bool JobControlAllowed();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -11,7 +10,6 @@
 #include <sys/prctl.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -20,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/deadline_wait.h"
 #include "console/key_codes.h"
 #include "console/locale_encoding.h"
 #include "console/program_exit.h"
@@ -36,10 +35,8 @@ constexpr int kBackgroundCheckMs = 250;
 // Rounds of reading what waits in the terminal before a key is taken: enough for the terminal's
 // whole input buffer, never an endless loop under a flood.
 constexpr int kMaxDrainRounds = 16;
-
-std::chrono::milliseconds Now() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
+// How long Close sleeps after its last write (see HandOverLastWrite).
+constexpr std::chrono::microseconds kHandOverSleep{50};
 
 termios RawModes(const termios& original) {
   termios raw = original;
@@ -78,6 +75,11 @@ bool TerminalBackend::Open() {
   tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_ < 0) return false;
   undo_[undoCount_++] = &TerminalBackend::CloseTerminalDevice;
+  // Writes never block: the pending frames are written with the hand-back signals blocked, and
+  // a terminal that takes no more bytes is waited for with them unblocked. The descriptor is this
+  // open's alone, so the shell's own stays as it was.
+  const int flags = fcntl(tty_, F_GETFL);
+  if (flags < 0 || fcntl(tty_, F_SETFL, flags | O_NONBLOCK) != 0) return Fail();
   if (tcgetattr(tty_, &saved_) != 0) return Fail();
   raw_ = RawModes(saved_);
 
@@ -98,6 +100,7 @@ bool TerminalBackend::Open() {
   renderer_.SetCapabilities(capabilities);
   toneSounding_ = false;
   pendingBells_ = 0;
+  DropPending();
   background_ = 0;
   drawn_ = 0;
   scanCodeNext_ = false;
@@ -117,8 +120,8 @@ bool TerminalBackend::Open() {
   undo_[undoCount_++] = &TerminalBackend::RestoreModes;
   TakeSize();
 #if defined(__linux__) && defined(PR_SET_TIMERSLACK)
-  // Linux lets a sleep end up to 50 us late by default, to batch wake-ups: the pauses are few,
-  // and the frame after one is due on time.
+  // Linux lets a sleep end up to 50 us late by default, to batch wake-ups: the waits are few, and
+  // the frame after one is due on time.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
   open_ = 1;
@@ -153,13 +156,17 @@ void TerminalBackend::Close(const Screen& finalScreen) {
   if (!open_) return;
   Present(finalScreen);
   if (!background_) {
-    frame_.Clear();
-    renderer_.Finish(finalScreen, size_, frame_);
-    WriteAll(frame_.View());
-    // On a pseudo-terminal the bytes reach the other side only when the kernel's worker that
-    // passes them on gets a processor, often this one: without a yield it waits for the
-    // teardown and the exit below, which held the last frame back by half a millisecond.
-    sched_yield();
+    // The hand-back goes into the same write as the last frames; Present left room for it. Should
+    // the frames be dropped for a stop that came meanwhile, the screen is drawn anew once.
+    for (int attempt = 0; attempt < 2 && !background_; ++attempt) {
+      presenting_ = 1;
+      renderer_.Finish(finalScreen, size_, pending_);
+      pendingEnd_ = static_cast<std::sig_atomic_t>(pending_.Length());
+      presenting_ = 0;
+      if (WritePending()) break;
+      Present(finalScreen);
+    }
+    HandOverLastWrite();
   }
   // The modes first, then the handlers, then the descriptors: until the modes are back a signal
   // still finds its handler.
@@ -173,7 +180,8 @@ void TerminalBackend::RestoreFromSignal(HandBackCursor cursor) {
   if (restored_ || tty_ < 0 || !InForeground()) return;
   // Before the first frame nothing on the screen is the program's: only the modes go back.
   if (drawn_) {
-    ByteBuffer<64> bytes;
+    WritePendingFromHandler();
+    ByteBuffer<kMaxHandBackBytes> bytes;
     if (cursor == HandBackCursor::AtBottom) {
       renderer_.FinishAtRow(bottomRow_, bytes);
     } else {
@@ -210,31 +218,109 @@ void TerminalBackend::SetBreakChecking(bool on) {
 
 void TerminalBackend::Present(const Screen& screen) {
   if (!open_) return;
-  // A fatal signal may arrive while a frame is being built or written: the handler's frame then
-  // goes into the spare buffer and redraws everything, as nothing is known of what was shown.
-  const bool interrupting = presenting_ != 0;
+  if (presenting_) {
+    PresentOverInterrupted(screen);
+    return;
+  }
   presenting_ = 1;
-  Frame& frame = interrupting ? spareFrame_ : frame_;
-  if (interrupting) renderer_.Invalidate();
   lastScreen_ = screen;
   TakeContinue();
-  if (background_) {
-    if (!interrupting) presenting_ = 0;
-    return;  // drawn whole once the foreground is back
+  if (!background_) {  // in the background, drawn whole once the foreground is back
+    TakeResize();
+    if (pending_.Length() > kPendingBytes - kFrameRoom) WritePending();
+    renderer_.Render(lastScreen_, size_, pending_);
+    for (; pendingBells_ > 0; --pendingBells_) pending_.Put('\a');
+    drawn_ = 1;
+    // Only now is the frame whole: a hand-back from here on writes it before handing back.
+    pendingEnd_ = static_cast<std::sig_atomic_t>(pending_.Length());
   }
+  presenting_ = 0;
+}
+
+// A fatal signal's handler presents while a frame is being built or written: nothing is known
+// of what the terminal shows, so the frames under way are dropped and the handler's frame, from
+// the spare buffer, draws everything and goes out at once. The handler never returns to the code
+// it interrupted, so nothing of the dropped frames is written after it.
+void TerminalBackend::PresentOverInterrupted(const Screen& screen) {
+  pendingWritten_ = 0;
+  pendingEnd_ = 0;
+  renderer_.Invalidate();
+  lastScreen_ = screen;
+  TakeContinue();
+  if (background_) return;
   TakeResize();
-  frame.Clear();
-  renderer_.Render(lastScreen_, size_, frame);
-  for (; pendingBells_ > 0; --pendingBells_) frame.Put('\a');
+  spareFrame_.Clear();
+  renderer_.Render(lastScreen_, size_, spareFrame_);
+  for (; pendingBells_ > 0; --pendingBells_) spareFrame_.Put('\a');
   drawn_ = 1;
-  WriteAll(frame.View());
-  if (!interrupting) presenting_ = 0;
+  WriteAll(spareFrame_.View());
+}
+
+// The program is about to wait, pause or end: the frames presented since the last write go out,
+// in one write unless the terminal takes fewer bytes at a time. The hand-back signals are blocked
+// meanwhile, so that a hand-back finds every pending byte either written or not, never a write
+// under way; they are unblocked only while the terminal is waited for, with the count of bytes
+// written up to date.
+bool TerminalBackend::WritePending() {
+  if (pendingWritten_ >= pendingEnd_) return true;
+  sigset_t unblocked;
+  BlockHandBackSignals(unblocked);
+  const std::sig_atomic_t nested = presenting_;
+  presenting_ = 1;
+  // After a hand-back, or a stop since these frames were drawn, the terminal has been the shell's:
+  // the frames are dropped, and the next Present draws the whole screen anew.
+  const bool current = !restored_ && !ContinueSignalPending();
+  if (current) WritePendingBlocked(unblocked);
+  DropPending();
+  presenting_ = nested;
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+  return current;
+}
+
+void TerminalBackend::WritePendingBlocked(const sigset_t& unblocked) {
+  while (pendingWritten_ < pendingEnd_) {
+    const std::sig_atomic_t from = pendingWritten_;
+    const ssize_t written = write(tty_, pending_.View().data() + from, static_cast<std::size_t>(pendingEnd_ - from));
+    if (written > 0) {
+      pendingWritten_ = from + static_cast<std::sig_atomic_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      // A hand-back may come while the terminal is full; it writes the rest itself.
+      pollfd ready{tty_, POLLOUT, 0};
+      const timespec timeout{0, 100'000'000};
+      ppoll(&ready, 1, &timeout, &unblocked);
+    } else {
+      return;  // the terminal is gone; the key wait finds out and ends the program
+    }
+  }
+}
+
+// In a hand-back: the whole frames not yet written go first, so that the terminal is handed
+// back after what was last presented, and count as written, so that nothing writes them again.
+void TerminalBackend::WritePendingFromHandler() {
+  const std::sig_atomic_t from = pendingWritten_;
+  const std::sig_atomic_t end = pendingEnd_;
+  if (from >= end) return;
+  pendingWritten_ = end;
+  WriteAll(std::string_view(pending_.View().data() + from, static_cast<std::size_t>(end - from)));
+}
+
+// Only while presenting_ is set, or before the handlers are installed: a fatal signal's Present
+// then leaves the buffer alone. A hand-back that comes between the steps finds nothing to write.
+void TerminalBackend::DropPending() {
+  pendingEnd_ = 0;
+  pendingWritten_ = 0;
+  pending_.Clear();
 }
 
 // After a stop (SIGTSTP, Ctrl-Z or SIGSTOP) the shell has had the terminal: in the foreground the
 // raw modes go back on and everything is drawn again; in the background nothing is touched.
 void TerminalBackend::TakeContinue() {
   if (!TakeContinueSignal() && !background_) return;
+  // Frames drawn before the stop are for a screen the shell has had since. Dropped while the
+  // modes are still the shell's, so that no hand-back writes them either.
+  DropPending();
   if (!InForeground()) {
     background_ = 1;
     return;
@@ -308,20 +394,12 @@ int TerminalBackend::ReadKeyCode() {
       WaitInBackground();
       continue;
     }
-    int timeout = -1;
-    if (decoder_.Pending()) {
-      // At least a millisecond, so that a sequence the decoder keeps open cannot make this spin.
-      const auto left = decoder_.Deadline() - Now();
-      timeout = static_cast<int>(std::clamp<long long>(left.count(), 1, 1000));
-    }
+    WritePending();  // the program waits now: what it presented goes out
     pollfd waits[2] = {{tty_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    const int ready = poll(waits, 2, timeout);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      throw ProgramExit{kHangUpStatus};
-    }
+    const int ready = WaitForInput(waits);
+    if (ready < 0) throw ProgramExit{kHangUpStatus};
     if (ready == 0) {
-      decoder_.Tick(Now());
+      decoder_.Tick(MonotonicNow());
       continue;
     }
     if (waits[1].revents != 0) {
@@ -335,6 +413,24 @@ int TerminalBackend::ReadKeyCode() {
       throw ProgramExit{kHangUpStatus};
     }
   }
+}
+
+// Waits for a byte or a wake-up, and while the decoder holds a sequence open, until its deadline
+// (ppoll with a timeout never rounded to milliseconds, then looks without sleeping: see
+// console/deadline_wait.h). A signal's interruption is no end: every handler that matters writes
+// to the self-pipe. The count of ready descriptors, 0 at the deadline, -1 on an error.
+int TerminalBackend::WaitForInput(pollfd (&waits)[2]) {
+  struct InputWait {
+    pollfd* waits;
+    MonotonicTime Now() { return MonotonicNow(); }
+    int Sleep(MonotonicTime until) {
+      const timespec timeout = PollTimeout(until, MonotonicNow());
+      return Checked(ppoll(waits, 2, until == kNoDeadline ? nullptr : &timeout, nullptr));
+    }
+    int Look() { return Checked(poll(waits, 2, 0)); }
+    static int Checked(int ready) { return ready < 0 && errno == EINTR ? 0 : ready; }
+  } wait{waits};
+  return WaitUntil(decoder_.Deadline(), wait);
 }
 
 // Reads all that waits in the terminal into the decoder, which keeps kTypeAheadCodes codes and
@@ -353,7 +449,7 @@ void TerminalBackend::ReadInput() {
   char bytes[4096];
   const ssize_t count = read(tty_, bytes, sizeof bytes);
   if (count > 0) {
-    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), Now());
+    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), MonotonicNow());
     return;
   }
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -383,9 +479,22 @@ void TerminalBackend::DrainWakeups() const {
 
 void TerminalBackend::Pause(int milliseconds) {
   if (milliseconds <= 0) return;
-  timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  // Frames dropped for a stop that came since they were drawn: the screen is drawn anew.
+  if (!WritePending()) {
+    Present(lastScreen_);
+    WritePending();
   }
+  // From when the screen is out, so that it shows for the whole time.
+  PauseUntil(MonotonicNow() + std::chrono::milliseconds(milliseconds));
+}
+
+// On a pseudo-terminal the bytes written reach the other side only when the kernel's worker that
+// passes them on has run. It is often queued on this processor, where the teardown and the exit
+// would come first and hold the last frame back by up to half a millisecond (a yield does not let
+// it run first). A short sleep gives the processor up at once, and the worker runs meanwhile.
+void TerminalBackend::HandOverLastWrite() const {
+  const timespec sleep{0, std::chrono::nanoseconds(kHandOverSleep).count()};
+  nanosleep(&sleep, nullptr);
 }
 
 void TerminalBackend::StartTone(int) {

@@ -1,10 +1,15 @@
 #pragma once
 // The console on the controlling terminal: raw mode, only the changed cells written, keys decoded.
+// What is presented goes out when the program next waits for a key, pauses or ends, in one write
+// however many frames were presented meanwhile.
 
+#include <poll.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <array>
 #include <csignal>
+#include <cstddef>
 
 #include "console/byte_buffer.h"
 #include "console/console_backend.h"
@@ -30,18 +35,20 @@ class TerminalBackend final : public ConsoleBackend {
   bool Open();
   bool IsOpen() const { return open_ != 0; }
   // Presents `finalScreen`, then resets attributes, shows the cursor at the screen's cursor and
-  // restores the terminal's modes. Safe to call more than once.
+  // restores the terminal's modes: the last frames and the hand-back in one write. Safe to call
+  // more than once.
   void Close(const Screen& finalScreen);
   // Where a hand-back from a signal handler leaves the cursor: at the screen's cursor when the
   // program drew for it (the fatal-error box), else at column 1 of the screen's last row, so
   // that the shell writes below the screen as it does after any full-screen program.
   enum class HandBackCursor { AtScreenCursor, AtBottom };
-  // The same restore from a signal handler: async-signal-safe, after whatever was last presented.
-  // Nothing is written while the process group is in the background: the terminal is the
-  // shell's then.
+  // The same restore from a signal handler: async-signal-safe, after whatever was last presented
+  // (frames not yet written go out first). Nothing is written while the process group is in the
+  // background: the terminal is the shell's then.
   void RestoreFromSignal(HandBackCursor cursor);
 
   // Present and Pause are async-signal-safe too, so that a fatal signal's handler can draw.
+  // Present renders into the frames waiting to be written.
   void Present(const Screen& screen) override;
   // Throws ProgramExit{129} when the terminal hangs up or input ends, before any key typed ahead.
   // Ctrl-Z suspends the program (unless it was started with SIGTSTP ignored) and is no key. At
@@ -50,6 +57,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Drops every key typed ahead: those read from the terminal and those still in its buffer. The
   // scan code of an extended key whose 0 was just read is kept: it belongs to that key.
   void DiscardTypeAhead() override;
+  // Writes what was presented, then sleeps: it ends within microseconds of its time, never before.
   void Pause(int milliseconds) override;
   void StartTone(int hertz) override;
   void StopTone() override;
@@ -57,9 +65,15 @@ class TerminalBackend final : public ConsoleBackend {
   void SetBreakChecking(bool on) override;
 
  private:
-  // Bells waiting for the next write; more than this in one frame are heard as one burst anyway.
+  // Bells waiting for the next frame; more than this in one frame are heard as one burst anyway.
   static constexpr int kMaxPendingBells = 8;
+  static constexpr std::size_t kMaxHandBackBytes = 64;
   using Frame = ByteBuffer<TerminalRenderer::kMaxFrameBytes + kMaxPendingBells>;
+  // Room one more frame needs in the pending buffer: the largest frame, its bells and the hand-back
+  // that may follow it. The buffer holds two, so that any frame fits after a first one; only the
+  // bytes written into it are ever touched.
+  static constexpr std::size_t kFrameRoom = TerminalRenderer::kMaxFrameBytes + kMaxPendingBells + kMaxHandBackBytes;
+  static constexpr std::size_t kPendingBytes = 2 * kFrameRoom;
   // The keyboard buffer: 128 codes hold 64 extended keys or 128 characters, so that a paste into
   // the search box arrives whole, while a paste of any size leaves well under a second of work.
   static constexpr int kTypeAheadCodes = 128;
@@ -80,6 +94,13 @@ class TerminalBackend final : public ConsoleBackend {
   TerminalSize QuerySize() const;
   void TakeSize();
   void WriteAll(std::string_view bytes) const;
+  void PresentOverInterrupted(const Screen& screen);
+  bool WritePending();
+  void WritePendingBlocked(const sigset_t& unblocked);
+  void WritePendingFromHandler();
+  void DropPending();
+  void HandOverLastWrite() const;
+  int WaitForInput(pollfd (&waits)[2]);
   void TakeWaitingInput();
   void ReadInput();
   void WaitInBackground();
@@ -94,8 +115,10 @@ class TerminalBackend final : public ConsoleBackend {
   termios raw_{};
   volatile std::sig_atomic_t open_ = 0;
   volatile std::sig_atomic_t restored_ = 1;
+  // Set while Present or a write works on the pending frames: a fatal signal's Present that comes
+  // meanwhile draws everything anew on its own.
   volatile std::sig_atomic_t presenting_ = 0;
-  volatile std::sig_atomic_t drawn_ = 0;  // a frame has gone out: there is a screen to hand back
+  volatile std::sig_atomic_t drawn_ = 0;  // a frame has been presented: there is a screen to hand back
   bool breakChecking_ = false;
   // Stopped and resumed in the background: nothing is drawn until the foreground comes back.
   volatile std::sig_atomic_t background_ = 0;
@@ -110,7 +133,12 @@ class TerminalBackend final : public ConsoleBackend {
   KeyDecoder decoder_;
   TerminalRenderer renderer_;
   Screen lastScreen_{};
-  Frame frame_;
+  // The frames presented since the last write. The first pendingEnd_ bytes are whole frames, of
+  // which the first pendingWritten_ have been written; a hand-back in a signal handler writes the
+  // rest and marks them written.
+  ByteBuffer<kPendingBytes> pending_;
+  volatile std::sig_atomic_t pendingEnd_ = 0;
+  volatile std::sig_atomic_t pendingWritten_ = 0;
   Frame spareFrame_;  // for a Present that interrupts another one (a fatal signal mid-frame)
 };
 

@@ -17,6 +17,14 @@ constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int Digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
 
+// The parameterised strings that are prepared, and the parameters each is checked with.
+constexpr TermString kTemplated[] = {TermString::CursorAddress, TermString::ColumnAddress, TermString::ParmRightCursor,
+                                     TermString::EraseChars, TermString::RepeatChar};
+// One and two digits, as the screen's rows and columns take, each parameter on its own.
+constexpr std::array<int, 2> kPositionProbes[] = {{0, 0}, {9, 79}, {24, 8}};
+constexpr std::array<int, 2> kCountProbes[] = {{1, 0}, {9, 0}, {80, 0}};
+constexpr std::array<int, 2> kRepeatProbes[] = {{'x', 2}, {' ', 80}};
+
 // The bytes of "ESC[row;columnH", the move used where the terminal's entry gives none.
 int AnsiMoveLength(int column, int row) { return 2 + Digits(row) + 1 + Digits(column) + 1; }
 
@@ -33,6 +41,14 @@ void PutAnsiMove(int column, int row, ByteWriter& out) {
 void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   *this = TerminalDialect{};
   capabilities_ = capabilities;
+  for (std::size_t index = 0; index < templates_.size(); ++index) {
+    const TermString which = kTemplated[index];
+    if (!capabilities_.Has(which)) continue;
+    std::span<const std::array<int, 2>> probes = kCountProbes;
+    if (which == TermString::CursorAddress) probes = kPositionProbes;
+    if (which == TermString::RepeatChar) probes = kRepeatProbes;
+    if (templates_[index].Prepare(capabilities_.Get(which), probes)) prepared_[static_cast<std::size_t>(which)] = static_cast<std::uint8_t>(index + 1);
+  }
   auto expand = [&](TermString which, std::initializer_list<int> parameters, Sequence& into) {
     if (!capabilities_.Has(which)) return false;
     ByteBuffer<kMaxSequenceBytes + 1> bytes;
@@ -80,7 +96,18 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   repeat = Length(TermString::RepeatChar, 'x', kScreenColumns) > 0;
 }
 
+namespace {
+
+// A prepared string's length, or the large number that rules it out where it is too long.
+inline int Capped(const CapabilityTemplate& prepared, int first, int second) {
+  const int length = prepared.Length(first, second);
+  return length <= static_cast<int>(TerminalDialect::kMaxSequenceBytes) ? length : 1000;
+}
+
+}  // namespace
+
 int TerminalDialect::Cached(std::int8_t& slot, TermString which, int first, int second) const {
+  if (const CapabilityTemplate* prepared = TemplateOf(which)) return Capped(*prepared, first, second);
   if (slot == 0) slot = static_cast<std::int8_t>(Length(which, first, second));
   return slot < 0 ? 1000 : slot;
 }
@@ -103,6 +130,24 @@ int TerminalDialect::MoveToColumn(int column) const {
 
 int TerminalDialect::MoveLength(int fromColumn, int fromRow, int column, int row) const {
   if (!cursorAddress) return AnsiMoveLength(column, row);
+  // Asked for many times a frame: the prepared strings without the detour through the caches.
+  const CapabilityTemplate* address = TemplateOf(TermString::CursorAddress);
+  const CapabilityTemplate* toColumn = columnAddress_ ? TemplateOf(TermString::ColumnAddress) : nullptr;
+  const CapabilityTemplate* right = rightCursor_ ? TemplateOf(TermString::ParmRightCursor) : nullptr;
+  if (address != nullptr && (toColumn != nullptr || !columnAddress_) && (right != nullptr || !rightCursor_)) {
+    int best = Capped(*address, row - 1, column - 1);
+    if (fromRow != row) return best;
+    if (toColumn != nullptr) best = std::min(best, Capped(*toColumn, column - 1, 0));
+    if (fromColumn != 0 && column > fromColumn) {
+      const int steps = column - fromColumn;
+      if (steps == 1 && !rightOne_.Empty()) {
+        best = std::min(best, static_cast<int>(rightOne_.Length()));
+      } else if (right != nullptr) {
+        best = std::min(best, Capped(*right, steps, 0));
+      }
+    }
+    return best;
+  }
   int best = MoveTo(column, row);
   if (fromRow != row) return best;
   best = std::min(best, MoveToColumn(column));
@@ -110,8 +155,38 @@ int TerminalDialect::MoveLength(int fromColumn, int fromRow, int column, int row
   return best;
 }
 
-void TerminalDialect::SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const {
-  if (attribute == sent) return;
+int TerminalDialect::AttributeLength(std::uint8_t attribute, int& sent) const {
+  if (attribute == sent) return 0;
+  const auto fore = static_cast<std::size_t>(Attribute::Fore(attribute));
+  const auto back = static_cast<std::size_t>(Attribute::Back(attribute));
+  const bool blink = Attribute::Blink(attribute);
+  int length = 0;
+  if (colours_ && !fore_[fore].Empty() && (!blink || !blink_.Empty())) {
+    const auto last = static_cast<std::uint8_t>(std::max(sent, 0));
+    const bool changes = sent >= 0 && !(Attribute::Blink(last) && !blink);
+    if (!changes) length += static_cast<int>(reset_.Length());
+    if (!changes || static_cast<std::size_t>(Attribute::Fore(last)) != fore) length += static_cast<int>(fore_[fore].Length());
+    if (!changes || static_cast<std::size_t>(Attribute::Back(last)) != back) length += static_cast<int>(back_[back].Length());
+    if (blink && (!changes || !Attribute::Blink(last))) length += static_cast<int>(blink_.Length());
+  } else {
+    // ESC [ 0 ; 3x or 9x ; 4x [;5] m
+    length = 4 + 2 + 1 + 2 + (blink ? 2 : 0) + 1;
+  }
+  sent = attribute;
+  return length;
+}
+
+int TerminalDialect::BackgroundLength(std::uint8_t attribute, int& sent) const {
+  if (sent >= 0 && Attribute::Back(static_cast<std::uint8_t>(sent)) == Attribute::Back(attribute)) return 0;
+  if (colours_ && sent >= 0) {
+    const auto last = static_cast<std::uint8_t>(sent);
+    sent = Attribute::Make(Attribute::Fore(last), Attribute::Back(attribute), Attribute::Blink(last));
+    return static_cast<int>(back_[static_cast<std::size_t>(Attribute::Back(attribute))].Length());
+  }
+  return AttributeLength(attribute, sent);
+}
+
+void TerminalDialect::SendChangedAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const {
   const auto fore = static_cast<std::size_t>(Attribute::Fore(attribute));
   const auto back = static_cast<std::size_t>(Attribute::Back(attribute));
   const bool blink = Attribute::Blink(attribute);
@@ -147,6 +222,10 @@ void TerminalDialect::SendBackground(std::uint8_t attribute, int& sent, ByteWrit
 
 int TerminalDialect::Length(TermString which, int first, int second) const {
   if (!capabilities_.Has(which)) return -1;
+  if (const CapabilityTemplate* prepared = TemplateOf(which)) {
+    const int length = prepared->Length(first, second);
+    return length == 0 || length > static_cast<int>(kMaxSequenceBytes) ? -1 : length;
+  }
   ByteBuffer<kMaxSequenceBytes + 1> bytes;
   const int parameters[2] = {first, second};
   if (!FormatCapability(capabilities_.Get(which), parameters, bytes) || bytes.Length() == 0 ||
@@ -156,6 +235,10 @@ int TerminalDialect::Length(TermString which, int first, int second) const {
 }
 
 void TerminalDialect::Put(TermString which, int first, int second, ByteWriter& out) const {
+  if (const CapabilityTemplate* prepared = TemplateOf(which)) {
+    prepared->Put(first, second, out);
+    return;
+  }
   const int parameters[2] = {first, second};
   FormatCapability(capabilities_.Get(which), parameters, out);
 }

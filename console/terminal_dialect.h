@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "console/byte_buffer.h"
+#include "console/capability_template.h"
 #include "console/fixed_text.h"
 #include "console/screen.h"
 #include "console/terminfo.h"
@@ -32,8 +33,13 @@ class TerminalDialect {
   void PutMove(int fromColumn, int fromRow, int column, int row, ByteWriter& out) const;
   // `sent` is the attribute last sent (-1 unknown), updated. SendBackground sets only the
   // background where the foreground can stay, as erasing needs.
-  void SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const;
+  void SendAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+    if (attribute != sent) SendChangedAttribute(attribute, sent, out);
+  }
   void SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const;
+  // The bytes the two would send, with `sent` updated as they would update it.
+  int AttributeLength(std::uint8_t attribute, int& sent) const;
+  int BackgroundLength(std::uint8_t attribute, int& sent) const;
   // ech(count) and rep(glyph, count) of a single-byte glyph: their lengths, and the bytes.
   int EraseLength(int count) const {
     return Cached(eraseCharsLength_[static_cast<std::size_t>(count)], TermString::EraseChars, count);
@@ -56,6 +62,12 @@ class TerminalDialect {
   int MoveTo(int column, int row) const;  // cup
   int MoveRight(int steps) const;         // cuf, or cuf1 for one
   int MoveToColumn(int column) const;     // hpa
+  void SendChangedAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const;
+  // The prepared form of a parameterised string, where it has the common shape.
+  const CapabilityTemplate* TemplateOf(TermString which) const {
+    const std::uint8_t slot = prepared_[static_cast<std::size_t>(which)];
+    return slot == 0 ? nullptr : &templates_[slot - 1u];
+  }
 
   TerminalCapabilities capabilities_{};
   bool colours_ = false;             // sgr0, setaf 0-7 and setab 0-7
@@ -63,6 +75,10 @@ class TerminalDialect {
   std::array<Sequence, 8> back_{};
   Sequence reset_, blink_, rightOne_;
   bool columnAddress_ = false, rightCursor_ = false;
+  // cup, hpa, cuf, ech and rep, in that order; by TermString, the ready ones (else null).
+  std::array<CapabilityTemplate, 5> templates_{};
+  // By TermString: 1 + the index of its ready template, 0 for none (indices keep a copy right).
+  std::array<std::uint8_t, TerminalCapabilities::kStrings> prepared_{};
   // Lengths found when first needed: 0 not yet, -1 not usable.
   mutable std::array<std::int8_t, kScreenColumns * kScreenRows> cursorAddressLength_{};
   mutable std::array<std::int8_t, kScreenColumns + 1> columnAddressLength_{};

@@ -85,33 +85,44 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
   fitsScreen_ = fitsColumns_ && size.rows <= kScreenRows;
 
   const int rowsShown = std::min(kScreenRows, size.rows);
+  shownChangesKept_.fill(false);
   if (!frontValid_) {
     ClearFirstFrame(screen, rowsShown, out);
     RenderRows(screen, rowsShown, shown_, out);
     frontValid_ = true;
   } else {
-    const std::size_t start = out.Length();
-    // The others, found from what is shown before anything is drawn, are weighed against the
-    // plain diff and sent where they come out shorter.
-    // Rows that moved by one are seldom drawn shorter after a clear: that is not weighed then.
+    // Clearing and moving rows are chosen by estimates of the bytes each way takes, found from
+    // what is shown before anything is drawn; only where the estimates come close are both ways
+    // drawn and their bytes compared. Drawing both every time would double the work of the
+    // frames that change most.
     const RowBlock block = MovedBlock(screen, rowsShown, shown_);
-    const int clearFrom = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_) : 0;
-    const bool weigh = clearFrom > 0 || block.direction != 0;
-    if (weigh) before_ = shown_;
-    RenderRows(screen, rowsShown, shown_, out);
-    // They start with a clear, or two line moves: not worth it for a small change.
-    if (weigh && out.Length() - start > kWorthWeighing) {
-      for (int way = 0; way < 2; ++way) {
-        if (way == 0 ? clearFrom == 0 : block.direction == 0) continue;
-        candidateShown_ = before_;
-        candidate_.Clear();
-        const std::size_t best = out.Length() - start;
-        const bool made = way == 0 ? ClearedFrame(screen, rowsShown, clearFrom, best, candidateShown_, candidate_)
-                                   : ScrolledFrame(screen, rowsShown, size.rows, block, candidateShown_, candidate_);
-        if (!made || candidate_.Overflowed() || candidate_.Length() >= best) continue;
+    const ClearChoice clear = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_) : ClearChoice{};
+    int other = 0, diff = 0;
+    if (clear.fromRow > 0) {
+      other = clear.clearBytes, diff = clear.diffBytes;
+    } else if (block.direction != 0) {
+      MovingEstimate(screen, block, shown_, other, diff);
+    }
+    const bool tryOther = other > 0 && other * kCloseCall < diff * (kCloseCall + 1);
+    const bool tryDiff = other == 0 || other * kCloseCall >= diff * (kCloseCall - 1);
+    const std::size_t start = out.Length();
+    if (tryDiff) {
+      if (tryOther) before_ = shown_;
+      RenderRows(screen, rowsShown, shown_, out);
+    }
+    if (tryOther) {
+      Shown& shown = tryDiff ? candidateShown_ : shown_;
+      ByteWriter& into = tryDiff ? static_cast<ByteWriter&>(candidate_) : out;
+      if (tryDiff) candidateShown_ = before_, candidate_.Clear();
+      const bool made = clear.fromRow > 0 ? ClearedFrame(screen, rowsShown, clear.fromRow, shown, into)
+                                          : ScrolledFrame(screen, rowsShown, size.rows, block, shown, into);
+      if (!tryDiff && !made) {
+        RenderRows(screen, rowsShown, shown_, out);
+      } else if (tryDiff && made && !candidate_.Overflowed() && candidate_.Length() < out.Length() - start) {
         out.Truncate(start);
         out.Put(candidate_.View());
         shown_ = candidateShown_;
+        shownChangesKept_.fill(false);
       }
     }
   }
@@ -153,14 +164,45 @@ bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int 
   return std::memcmp(RowCells(screen, screenRow), &At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0;
 }
 
+void TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask) {
+  mask[0] = false;
+  mask[kScreenColumns + 1] = true;
+  if (!shown.rowKnown[static_cast<std::size_t>(row - 1)]) {
+    std::fill_n(mask.begin() + 1, kScreenColumns, true);
+    return;
+  }
+  const Cell* wanted = RowCells(screen, row);
+  const Cell* held = &shown.At(1, row);
+  const bool* erased = &shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+  for (std::size_t index = 0; index < kScreenColumns; ++index)
+    mask[index + 1] = !LooksSame(wanted[index], held[index], erased[index]);
+}
+
+const TerminalRenderer::ChangeMask& TerminalRenderer::ShownChanges(const Screen& screen, int row) const {
+  const auto index = static_cast<std::size_t>(row - 1);
+  if (!shownChangesKept_[index]) {
+    MarkChanges(screen, row, shown_, shownChanges_[index]);
+    shownChangesKept_[index] = true;
+  }
+  return shownChanges_[index];
+}
+
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
   if (known && shown.RowHolds(screen, row, row)) return;
-  auto changed = [&](int column) {
-    return !known || !LooksSame(screen.At(column, row), shown.At(column, row), shown.Erased(column, row));
-  };
+  // Which cells need drawing, found once: the loop below asks for each many times.
+  ChangeMask own;
+  const ChangeMask* marked = &own;
+  if (&shown == &shown_) {
+    marked = &ShownChanges(screen, row);
+    shownChangesKept_[static_cast<std::size_t>(row - 1)] = false;  // the row is drawn now
+  } else {
+    MarkChanges(screen, row, shown, own);
+  }
+  const ChangeMask& mask = *marked;
+  auto changed = [&](int column) { return mask[static_cast<std::size_t>(column)]; };
   auto nextChange = [&](int column) {
-    while (column <= kScreenColumns && !changed(column)) ++column;
+    while (!mask[static_cast<std::size_t>(column)]) ++column;  // the mark past the last column stops it
     return column;
   };
 
@@ -189,13 +231,7 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       };
       // Writing needs each blank's own colours, erasing only the background.
       auto colourLength = [&](std::uint8_t attribute, bool backOnly, int& sent) {
-        ByteBuffer<4 * kMaxSequenceBytes + 16> bytes;
-        if (backOnly) {
-          dialect_.SendBackground(attribute, sent, bytes);
-        } else {
-          dialect_.SendAttribute(attribute, sent, bytes);
-        }
-        return static_cast<int>(bytes.Length());
+        return backOnly ? dialect_.BackgroundLength(attribute, sent) : dialect_.AttributeLength(attribute, sent);
       };
       enum class Way { Write, Erase, EraseLine, Repeat } way = Way::Write;
       int best = 0;
@@ -203,7 +239,8 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       int writeSent = shown.attribute;
       for (int at = column; at <= last; ++at) {
         const Cell& blank = screen.At(at, row);
-        best += colourLength(blank.attribute, false, writeSent) + GlyphLength(blank.code);
+        if (blank.attribute != writeSent) best += colourLength(blank.attribute, false, writeSent);
+        best += GlyphLength(blank.code);
         oneAttribute = oneAttribute && blank.attribute == cell.attribute;
       }
       best += resume(last + 1);
@@ -228,14 +265,13 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
           for (int at = column; at <= last; ++at) {
             dialect_.SendAttribute(screen.At(at, row).attribute, shown.attribute, out);
             PutGlyph(screen.At(at, row).code, out);
-            shown.At(at, row) = screen.At(at, row);
             shown.Erased(at, row) = false;
           }
           break;
         case Way::Repeat:
           dialect_.SendAttribute(cell.attribute, shown.attribute, out);
           dialect_.Put(TermString::RepeatChar, ' ', count, out);
-          for (int at = column; at <= last; ++at) shown.At(at, row) = cell, shown.Erased(at, row) = false;
+          std::fill_n(&shown.Erased(column, row), count, false);
           break;
         case Way::Erase:
         case Way::EraseLine:
@@ -246,10 +282,7 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
             out.Put(dialect_.eraseLine);
             last = kScreenColumns;
           }
-          for (int at = column; at <= last; ++at) {
-            shown.At(at, row) = screen.At(at, row);
-            shown.Erased(at, row) = true;
-          }
+          std::fill_n(&shown.Erased(column, row), last - column + 1, true);
           break;
       }
       const bool moved = way == Way::Write || way == Way::Repeat;
@@ -271,13 +304,29 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       const int run = end - column + 1;
       if (run >= 3 && dialect_.RepeatLength(run) < run) count = run;
     }
+    int last = column + count - 1;
     if (count > 1) {
       dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), count, out);
     } else {
       PutGlyph(cell.code, out);
+      // The changed cells after it in the same colours, as the steps above would write them: one
+      // glyph each, where no repeat could start and a blank stands alone before a change.
+      const Cell* cells = RowCells(screen, row);
+      for (int at = column + 1; at <= kScreenColumns && mask[static_cast<std::size_t>(at)]; ++at) {
+        const Cell& next = cells[at - 1];
+        if (next.attribute != shown.attribute) break;
+        const Cell* after = at < kScreenColumns ? &cells[at] : nullptr;
+        if (Blank(next.code)) {
+          if (after == nullptr || Blank(after->code) || !mask[static_cast<std::size_t>(at + 1)]) break;
+        } else if (dialect_.repeat && after != nullptr && *after == next &&
+                   (PlainAscii(next.code) || mode_ == GlyphMode::Ascii)) {
+          break;
+        }
+        PutGlyph(next.code, out);
+        last = at;
+      }
     }
-    for (int at = column; at < column + count; ++at) shown.At(at, row) = cell, shown.Erased(at, row) = false;
-    const int last = column + count - 1;
+    std::fill_n(&shown.Erased(column, row), last - column + 1, false);
     shown.column = last < kScreenColumns ? last + 1 : 0;
     column = last + 1;
   }
@@ -286,10 +335,45 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
   std::copy_n(RowCells(screen, row), kScreenColumns, &shown.At(1, row));
 }
 
-int TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const {
-  if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return 0;
-  // Per row: whether it changes at all, the cells that change, and the cells not blank on the
-  // background most blanks have.
+int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const {
+  constexpr int kMove = 6, kColour = 5;
+  const Cell* cells = RowCells(screen, row);
+  int bytes = 0, sent = -1;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (!mask[static_cast<std::size_t>(column)]) continue;
+    bytes += kMove;
+    for (; column <= kScreenColumns && mask[static_cast<std::size_t>(column)]; ++column) {
+      const Cell& cell = cells[column - 1];
+      if (cell.attribute != sent) bytes += kColour, sent = cell.attribute;
+      bytes += GlyphLength(cell.code);
+    }
+  }
+  return bytes;
+}
+
+int TerminalRenderer::EstimateCleared(const Screen& screen, int row, int back) const {
+  constexpr int kMove = 6, kColour = 5;
+  const Cell* cells = RowCells(screen, row);
+  int bytes = 0, sent = -1;
+  bool inRun = false;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const Cell& cell = cells[column];
+    if (Blank(cell.code) && Attribute::Back(cell.attribute) == back) {
+      inRun = false;
+      continue;
+    }
+    if (!inRun) bytes += kMove, inRun = true;
+    if (cell.attribute != sent) bytes += kColour, sent = cell.attribute;
+    bytes += GlyphLength(cell.code);
+  }
+  return bytes;
+}
+
+TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown,
+                                                             const Shown& shown) const {
+  if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return {};
+  // Per row: whether it changes at all, the bytes drawing what changes takes, and the bytes
+  // drawing what is not blank on the background most blanks have takes after a clear.
   std::array<bool, kScreenRows + 1> same{};
   int changedRows = 0;
   for (int row = 1; row <= rowsShown; ++row) {
@@ -297,53 +381,74 @@ int TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Sh
         shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
-  if (changedRows < 3) return 0;  // a few rows are cheaper to write than to clear and write again
-  // One pass: per row the blanks on each background and the cells that change.
-  std::array<std::array<int, 8>, kScreenRows + 1> blanksInRow{};
+  if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
   std::array<int, kScreenRows + 1> changing{}, written{};
+  ChangeMask mask;
+  ClearChoice choice;
   for (int row = 1; row <= rowsShown; ++row) {
-    const auto index = static_cast<std::size_t>(row);
-    const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(column, row);
-      if (Blank(cell.code)) ++blanksInRow[index][static_cast<std::size_t>(Attribute::Back(cell.attribute))];
-      if (!same[index] && (!known || !LooksSame(cell, shown.At(column, row), shown.Erased(column, row))))
-        ++changing[index];
+    if (same[static_cast<std::size_t>(row)]) continue;
+    if (&shown == &shown_) {
+      changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, ShownChanges(screen, row));
+    } else {
+      MarkChanges(screen, row, shown, mask);
+      changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, mask);
     }
+    choice.diffBytes += changing[static_cast<std::size_t>(row)];
+  }
+  // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
+  // row already cost what the whole diff costs, no clear can win, whatever colour it clears in.
+  {
+    int glyphsBelow = 0, before = choice.diffBytes;
+    bool clearCanWin = false;
+    for (int row = rowsShown; row >= 1 && !clearCanWin; --row) {
+      for (int column = 1; column <= kScreenColumns; ++column) glyphsBelow += !Blank(screen.At(column, row).code);
+      before -= changing[static_cast<std::size_t>(row)];
+      clearCanWin = before + glyphsBelow < choice.diffBytes;
+    }
+    if (!clearCanWin) return choice;
   }
   std::array<int, 8> blanksOn{};
+  std::array<std::array<std::uint8_t, 8>, kScreenRows + 1> blanksInRow{};
+  for (int row = 1; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(column, row);
+      if (Blank(cell.code)) ++blanksInRow[static_cast<std::size_t>(row)][static_cast<std::size_t>(Attribute::Back(cell.attribute))];
+    }
   for (int row = 1; row <= rowsShown; ++row)
     for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanksInRow[static_cast<std::size_t>(row)][colour];
-  const auto back = static_cast<std::size_t>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
-  // Cells that are not blank on that background are written after a clear.
-  for (int row = 1; row <= rowsShown; ++row)
-    written[static_cast<std::size_t>(row)] = kScreenColumns - blanksInRow[static_cast<std::size_t>(row)][back];
-  // The row from which clearing and writing what is not blank beats writing what changes; 0 when
-  // no row does.
-  int cost = 0, bestCost = 0;
-  for (int row = 1; row <= rowsShown; ++row) bestCost += changing[static_cast<std::size_t>(row)];
-  int best = 0;
-  for (int row = 1; row <= rowsShown; ++row) cost += written[static_cast<std::size_t>(row)];
+  const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
+  // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
+  // once what is below a row costs more than the whole diff no row above it can win.
+  int firstWeighed = rowsShown + 1;
+  for (int below = 0; firstWeighed > 1 && below < choice.diffBytes;) {
+    --firstWeighed;
+    const auto index = static_cast<std::size_t>(firstWeighed);
+    // A row all blank on that background needs nothing after the clear.
+    const bool allBlank = blanksInRow[index][static_cast<std::size_t>(back)] == kScreenColumns;
+    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, back);
+    below += written[index];
+  }
+  // The row from which clearing and drawing what is not blank beats drawing what changes.
+  int cost = static_cast<int>(dialect_.clear.Length());
+  for (int row = 1; row < firstWeighed; ++row) cost += changing[static_cast<std::size_t>(row)];
+  for (int row = firstWeighed; row <= rowsShown; ++row) cost += written[static_cast<std::size_t>(row)];
+  int best = choice.diffBytes;
   const auto from = [&](int row) { return row == 1 ? !dialect_.clear.Empty() : !dialect_.clearToEnd.Empty(); };
-  for (int row = 1; row <= rowsShown; ++row) {
-    if (from(row) && cost < bestCost) best = row, bestCost = cost;
+  for (int row = firstWeighed; row <= rowsShown; ++row) {
+    if (from(row) && cost < best) choice.fromRow = row, best = cost;
     cost += changing[static_cast<std::size_t>(row)] - written[static_cast<std::size_t>(row)];
   }
-  return best;
+  choice.clearBytes = best;
+  return choice;
 }
 
-bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fromRow, std::size_t budget,
-                                    Shown& shown, ByteWriter& out) const {
+bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fromRow, Shown& shown,
+                                    ByteWriter& out) const {
   if (!dialect_.backColourErase || !fitsScreen_) return false;
   if (fromRow == 1 ? dialect_.clear.Empty() : dialect_.clearToEnd.Empty() || !dialect_.cursorAddress) return false;
+  if (&shown == &shown_) shownChangesKept_.fill(false);  // what is shown changes below
   std::array<int, 256> counts{};
   const std::uint8_t most = MostBlanksAttribute(screen, fromRow, rowsShown, counts);
-  int blanks = 0;
-  for (int attribute = 0; attribute < 256; ++attribute)
-    if (Attribute::Back(static_cast<std::uint8_t>(attribute)) == Attribute::Back(most)) blanks += counts[static_cast<std::size_t>(attribute)];
-  // After clearing, every cell but those blanks takes at least a byte.
-  const int written = (rowsShown - fromRow + 1) * kScreenColumns - blanks;
-  if (static_cast<std::size_t>(written) + dialect_.clear.Length() >= budget) return false;
   HideCursor(shown, out);
   if (fromRow == 1) {
     dialect_.SendAttribute(most, shown.attribute, out);
@@ -371,6 +476,14 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
       if (!LooksSame(screen.At(column, row), shown.At(column, shownRow), shown.Erased(column, shownRow))) return false;
     return true;
   };
+  // Rows that look as they should already never move; fewer than two changed rows make no block.
+  std::array<bool, kScreenRows + 2> changed{};
+  int changedRows = 0;
+  for (int row = 1; row <= rowsShown; ++row) {
+    changed[static_cast<std::size_t>(row)] = !shows(row, row);
+    changedRows += changed[static_cast<std::size_t>(row)];
+  }
+  if (changedRows < 2) return RowBlock{};
   // The longest block of changed rows that each show what the row below (up) or above (down)
   // shows now.
   int bestFirst = 0, bestLength = 0, bestDirection = 0;
@@ -378,7 +491,8 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
     int first = 0;
     for (int row = 1; row <= rowsShown + 1; ++row) {
       const int other = row + direction;
-      const bool moves = row <= rowsShown && other >= 1 && other <= rowsShown && shows(row, other) && !shows(row, row);
+      const bool moves = row <= rowsShown && changed[static_cast<std::size_t>(row)] && other >= 1 &&
+                         other <= rowsShown && shows(row, other);
       if (moves && first == 0) first = row;
       if (!moves && first != 0) {
         if (row - first >= 2 && row - first > bestLength) bestFirst = first, bestLength = row - first, bestDirection = direction;
@@ -394,10 +508,31 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
                   bestDirection};
 }
 
+void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, const Shown& shown, int& moved,
+                                      int& drawn) const {
+  ChangeMask mask;
+  drawn = 0;
+  for (int row = block.top; row <= block.bottom; ++row) {
+    if (&shown == &shown_) {
+      drawn += EstimateRow(screen, row, ShownChanges(screen, row));
+    } else {
+      MarkChanges(screen, row, shown, mask);
+      drawn += EstimateRow(screen, row, mask);
+    }
+  }
+  // Moved, the rows of the block show what they should but the new one, drawn whole, after two
+  // line operations and the moves to them.
+  const int fresh = block.direction == 1 ? block.bottom : block.top;
+  mask.fill(true);
+  mask[0] = false;
+  moved = EstimateRow(screen, fresh, mask) + 4 * 6;
+}
+
 bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block,
                                      Shown& shown, ByteWriter& out) const {
   // Deleting one line and inserting one leaves every row outside the block where it was.
   const int top = block.top, bottom = block.bottom, bestDirection = block.direction;
+  if (&shown == &shown_) shownChangesKept_.fill(false);  // what is shown changes below
   HideCursor(shown, out);
   auto lineAt = [&](int row, const Sequence& sequence) {
     MoveCursor(1, row, shown, out);
@@ -539,9 +674,5 @@ void TerminalRenderer::PutGlyph(std::uint8_t code, ByteWriter& out) const {
   PutCp437Glyph(code, mode_ == GlyphMode::Utf8, out);
 }
 
-int TerminalRenderer::GlyphLength(std::uint8_t code) const {
-  if (PlainAscii(code) || mode_ == GlyphMode::Ascii) return 1;
-  return static_cast<int>(Cp437Utf8(code).size());
-}
 
 }  // namespace kestrun

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "console/byte_buffer.h"
+#include "console/cp437.h"
 #include "console/fixed_text.h"
 #include "console/screen.h"
 #include "console/terminal_dialect.h"
@@ -37,8 +38,6 @@ constexpr int kMinimumRows = kScreenRows - 1;
 class TerminalRenderer {
  public:
   static constexpr std::size_t kMaxSequenceBytes = TerminalDialect::kMaxSequenceBytes;
-  // A frame of the plain cell diff this short is sent as it is.
-  static constexpr std::size_t kWorthWeighing = 24;
   // The most one frame can take: every cell with a cursor move, a colour change (reset,
   // foreground, background, blink) and a three-byte glyph, plus what opens and closes the frame.
   static constexpr std::size_t kMaxFrameBytes =
@@ -96,14 +95,32 @@ class TerminalRenderer {
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
+  // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
+  using ChangeMask = std::array<bool, kScreenColumns + 2>;
+  static void MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask);
+  // The same for what the terminal shows now (shown_), kept until the row is drawn: the estimates
+  // and the plain cell diff of a frame ask for the same rows.
+  const ChangeMask& ShownChanges(const Screen& screen, int row) const;
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
-  int ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  struct ClearChoice {
+    int fromRow = 0;     // 0: no clear
+    int clearBytes = 0;  // the estimates of both ways
+    int diffBytes = 0;
+  };
+  ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  // About the bytes RenderRow sends for the cells `mask` marks: a move for each run, a colour
+  // where it changes, the glyphs.
+  int EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const;
+  // The same for the cells of `row` that are not blank on background `back`, as after a clear.
+  int EstimateCleared(const Screen& screen, int row, int back) const;
+  // Where two ways' estimates are within 1 / kCloseCall of each other, both are drawn and the
+  // shorter is sent.
+  static constexpr int kCloseCall = 6;
   // A frame that first clears the screen from `fromRow` down (all of it from row 1) in the
-  // colour most blanks there have, or nothing when that cannot be shorter than `budget` bytes.
+  // colour most blanks there have; false, with nothing written, where that cannot be done.
   // `shown` is updated as the bytes go.
-  bool ClearedFrame(const Screen& screen, int rowsShown, int fromRow, std::size_t budget, Shown& shown,
-                    ByteWriter& out) const;
+  bool ClearedFrame(const Screen& screen, int rowsShown, int fromRow, Shown& shown, ByteWriter& out) const;
   // Rows top..bottom, moved up (direction 1: each takes the row below, `bottom` is new) or down
   // (-1: each takes the row above, `top` is new); direction 0 when there is none.
   struct RowBlock {
@@ -111,6 +128,8 @@ class TerminalRenderer {
   };
   // The longest block of at least two changed rows of `screen` that are rows now shown one row away.
   RowBlock MovedBlock(const Screen& screen, int rowsShown, const Shown& shown) const;
+  // Estimates of the bytes moving `block` takes and of those drawing its rows in place takes.
+  void MovingEstimate(const Screen& screen, RowBlock block, const Shown& shown, int& moved, int& drawn) const;
   // A frame that first moves `block` with delete and insert line.
   bool ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block, Shown& shown,
                      ByteWriter& out) const;
@@ -123,7 +142,10 @@ class TerminalRenderer {
   void MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const;
   void HideCursor(Shown& shown, ByteWriter& out) const;
   void PutGlyph(std::uint8_t code, ByteWriter& out) const;
-  int GlyphLength(std::uint8_t code) const;
+  int GlyphLength(std::uint8_t code) const {
+    if ((code >= 0x20 && code < 0x7f) || mode_ == GlyphMode::Ascii) return 1;
+    return static_cast<int>(Cp437Utf8(code).size());
+  }
   GlyphMode mode_;
   TerminalDialect dialect_{};
   Shown shown_{};
@@ -132,7 +154,9 @@ class TerminalRenderer {
   bool noticeShown_ = false;
   bool fitsColumns_ = true;  // the terminal is 80 columns wide: erasing a line or moving rows stays on the screen
   bool fitsScreen_ = true;   // ... and at most 25 rows high: clearing it stays on the screen
-  // Room for the frames that are weighed against the plain cell diff.
+  mutable std::array<ChangeMask, kScreenRows> shownChanges_{};
+  mutable std::array<bool, kScreenRows> shownChangesKept_{};
+  // Room for a frame drawn another way, to compare with the plain cell diff.
   Shown before_{};
   Shown candidateShown_{};
   ByteBuffer<kMaxFrameBytes> candidate_;

@@ -204,7 +204,28 @@ TEST(KeyDecoderTest, LoneEscapeSettlesExactlyAtTheTimeout) {
   decoder.Tick(150ms);
   EXPECT_EQ(Drain(decoder), Codes{27});
   EXPECT_FALSE(decoder.Pending());
-  EXPECT_EQ(decoder.Deadline(), milliseconds::max());
+  EXPECT_EQ(decoder.Deadline(), KeyDecoder::kNoDeadline);
+}
+
+TEST(KeyDecoderTest, TheTimeoutIsKeptToTheNanosecond) {
+  // A first byte just short of a millisecond's end: a deadline kept in whole milliseconds would
+  // settle the Escape key up to a millisecond early, or take the next bytes for the key's.
+  const KeyDecoder::Time start = 1000ms + 999999ns;
+  const KeyDecoder::Time deadline = start + KeyDecoder::kEscapeTimeout;
+  KeyDecoder decoder;
+  decoder.Feed(0x1B, start);
+  EXPECT_EQ(decoder.Deadline(), deadline);
+  decoder.Tick(deadline - 1ns);
+  EXPECT_FALSE(decoder.HasKey()) << "not a nanosecond early";
+  decoder.Tick(deadline);
+  EXPECT_EQ(Drain(decoder), Codes{27});
+
+  decoder.Feed(0x1B, start);
+  decoder.Feed("[A", deadline - 1ns);
+  EXPECT_EQ(Drain(decoder), (Codes{0, 72})) << "the rest of the sequence just in time";
+  decoder.Feed(0x1B, start);
+  decoder.Feed("[A", deadline);
+  EXPECT_EQ(Drain(decoder), (Codes{27, '[', 'A'})) << "the rest of the sequence just too late";
 }
 
 TEST(KeyDecoderTest, BytesAfterTheTimeoutStartAfresh) {

@@ -1,11 +1,12 @@
 // The terminal backend on a real pseudo-terminal: raw mode and its exact undoing, keys, hang-up,
-// termination signals, resizing, bells and the locale's glyphs.
+// termination signals, resizing, bells, the locale's glyphs and when frames are written.
 #include "console/terminal_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "console/key_codes.h"
 #include "console/program_exit.h"
 #include "tests/pty_session.h"
+#include "tests/virtual_terminal.h"
 
 namespace kestrun {
 namespace {
@@ -55,6 +57,23 @@ void ExpectSameModes(const termios& a, const termios& b) {
   EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
   EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
 }
+
+// The write calls this process has made so far, as the kernel counts them; -1 when it does not,
+// or when the sanitizers' own write calls are counted with them.
+int WriteCalls() {
+#if defined(KESTRUN_SANITIZED)
+  return -1;
+#else
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "syscw:") return static_cast<int>(value);
+  return -1;
+#endif
+}
+
+constexpr std::string_view kHandBackAtBottom = "\x1b[0m\x1b[25;1H\x1b[?25h\x1b[?7h";
 
 int Count(std::string_view text, std::string_view part) {
   int count = 0;
@@ -159,7 +178,7 @@ TEST(TerminalBackendTest, TerminationSignalsRestoreTheTerminalAndExitWith128Plus
     ExpectSameModes(session.Modes(), before);
     // The cursor at the start of the last row, not at the screen's cursor (7;3): the shell's
     // prompt goes below the screen.
-    EXPECT_EQ(session.Output().substr(ready), "\x1b[0m\x1b[25;1H\x1b[?25h\x1b[?7h");
+    EXPECT_EQ(session.Output().substr(ready), kHandBackAtBottom);
   }
 }
 
@@ -231,8 +250,9 @@ TEST(TerminalBackendTest, ASignalHandlerCanPresentPauseAndRestore) {
     return 0;
   });
   const termios before = session.StartModes();
-  // The signal must come once Present has returned: one that comes while it runs, even after its
-  // last byte is written, finds a frame under way and rightly draws the whole screen again.
+  // The signal must come once the program waits: one that comes while a frame is being built or
+  // written, even after its last byte is out, finds it under way and rightly draws the whole
+  // screen again.
   std::vector<int> reports;
   ASSERT_TRUE(AwaitReports(session, reports, 1)) << "the first frame presented";
   ASSERT_TRUE(session.WaitFor("\x1b[?25h"));  // the end of the first frame
@@ -245,6 +265,133 @@ TEST(TerminalBackendTest, ASignalHandlerCanPresentPauseAndRestore) {
             "\x1b[?25l\x1b[1;1HFATAL\x1b[7;3H\x1b[?25h"  // only the changed cells
             "\x1b[0m\x1b[7;3H\x1b[?25h\x1b[?7h");
   ExpectSameModes(session.Modes(), before);
+}
+
+TEST(TerminalBackendTest, FramesGoOutInOneWriteWhenTheProgramWaitsAndAtClose) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    const int start = WriteCalls();
+    terminal.Present(ScreenWith("FIRST"));
+    terminal.Bell();
+    terminal.Present(ScreenWith("SECOND", 1, 2));
+    terminal.Present(ScreenWith("THIRD", 1, 3));
+    const int presented = WriteCalls();
+    terminal.ReadKeyCode();
+    const int waited = WriteCalls();
+    terminal.Present(ScreenWith("FOURTH", 1, 4));
+    terminal.Close(ScreenWith("LAST", 1, 5));
+    const int closed = WriteCalls();
+    PtySession::Report(start < 0 ? -1 : presented - start);
+    PtySession::Report(waited - presented);
+    PtySession::Report(closed - waited);
+    return 0;
+  });
+  ASSERT_TRUE(session.WaitFor("THIRD")) << "written once the program waits";
+  session.Send("k");
+  ASSERT_TRUE(session.Wait().exited);
+  const std::vector<int> reports = session.Reports();
+  ASSERT_EQ(reports.size(), 3u);
+  if (reports[0] >= 0) {
+    EXPECT_EQ(reports, (std::vector<int>{0, 1, 1}))
+        << "no write while presenting; one for three frames at the wait; one for the last frames and the hand-back";
+  }
+  const std::string& output = session.Output();
+  const std::size_t second = output.find("SECOND"), bell = output.find('\a'), third = output.find("THIRD");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(output.find("FIRST"), second);
+  EXPECT_LT(second, bell) << "the bell goes out with the frame after it rang";
+  EXPECT_LT(bell, third);
+  EXPECT_LT(third, output.find("FOURTH"));
+  EXPECT_LT(output.find("FOURTH"), output.find("LAST"));
+  EXPECT_TRUE(output.ends_with("\x1b[?7h")) << "the hand-back last";
+}
+
+// Every cell differs from the screen before, in glyph and colours.
+Screen ChangedEverywhere(int number) {
+  Screen screen;
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      screen.At(column, row) = Cell{static_cast<std::uint8_t>('A' + (number + column + row) % 26),
+                                    static_cast<std::uint8_t>((number * 7 + column + row * 3) % 128)};
+  return screen;
+}
+
+TEST(TerminalBackendTest, FramesBeyondWhatTheBufferHoldsGoOutBeforeTheWaitInOrder) {
+  constexpr int kScreens = 16;  // tens of kilobytes each: more than the frames held until a wait
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    const int start = WriteCalls();
+    for (int number = 0; number < kScreens; ++number) terminal.Present(ChangedEverywhere(number));
+    PtySession::Report(start < 0 ? -1 : WriteCalls() - start);
+    terminal.Close(ChangedEverywhere(kScreens - 1));
+    return 0;
+  });
+  ASSERT_TRUE(session.Wait().exited);
+  const std::vector<int> reports = session.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  if (reports[0] >= 0) {
+    EXPECT_GT(reports[0], 0) << "written before the wait, as they did not fit";
+  }
+  testing::VirtualTerminal shown(kScreenColumns, kScreenRows, ' ', true);
+  shown.Feed(session.Output());
+  const Screen last = ChangedEverywhere(kScreens - 1);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::u32string expected;
+    for (int column = 1; column <= kScreenColumns; ++column) expected += last.At(column, row).code;
+    EXPECT_TRUE(shown.RowGlyphs(row) == expected) << "row " << row;
+  }
+}
+
+TEST(TerminalBackendTest, AnEndingSignalWritesTheFramesNotYetWrittenBeforeHandingBack) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    InstallTerminationHandlers(terminal);
+    terminal.Present(ScreenWith("READY"));
+    terminal.ReadKeyCode();
+    terminal.Present(ScreenWith("LAST!"));  // not written yet: the program has not waited since
+    raise(SIGTERM);
+    return 0;
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  const std::size_t ready = session.Output().size();
+  session.Send("k");
+  const ChildEnd end = session.Wait();
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 128 + SIGTERM);
+  const std::string after = session.Output().substr(ready);
+  ASSERT_GE(after.size(), kHandBackAtBottom.size());
+  EXPECT_EQ(after.substr(after.size() - kHandBackAtBottom.size()), kHandBackAtBottom);
+  EXPECT_EQ(Count(after, "LAST!"), 1);
+  EXPECT_LT(after.find("LAST!"), after.size() - kHandBackAtBottom.size()) << "the last screen, then the hand-back";
+}
+
+TEST(TerminalBackendTest, FramesNotYetWrittenAtAStopGoOutBeforeTheHandBackNeverAfterIt) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Present(ScreenWith("READY"));
+    terminal.ReadKeyCode();
+    terminal.Present(ScreenWith("STALE"));
+    // No shell can resume this process group, so the kernel does not stop it: the handler hands
+    // the terminal back and the program carries on as after a resume.
+    raise(SIGTSTP);
+    return ReportKeysUntilX(terminal, Screen{});
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  const std::size_t ready = session.Output().size();
+  session.Send("k");
+  ASSERT_TRUE(session.WaitFor(kHandBackAtBottom, ready));
+  const std::size_t handedBack = session.Output().find(kHandBackAtBottom, ready) + kHandBackAtBottom.size();
+  ASSERT_TRUE(session.WaitFor("STALE", handedBack)) << "the screen drawn again after the resume";
+  session.Send("x");
+  ASSERT_TRUE(session.Wait().exited);
+  const std::string& output = session.Output();
+  EXPECT_LT(output.find("STALE", ready), handedBack) << "the frame presented before the stop, before the hand-back";
+  EXPECT_LT(output.find("\x1b[?7l", handedBack), output.find("STALE", handedBack))
+      << "after the hand-back only a whole new screen, none of the frame from before";
 }
 
 TEST(TerminalBackendTest, KeysTypedIntoTheTerminalComeOutAsCodes) {

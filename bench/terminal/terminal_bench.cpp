@@ -35,7 +35,8 @@ constexpr auto kQuiet = 150ms;  // longer than the key decoder's Escape timeout
 constexpr auto kLimit = 10s;
 
 // A lone Escape is a key only once the key decoder has waited this long for more bytes; the answer
-// to the quit question stays this long before the program ends. Their times are counted from then.
+// to the quit question stays this long before the program ends. Their times are counted from then,
+// for the floor too, which makes the same waits (bench/terminal/floor_program.cpp).
 constexpr auto kEscapeTimeout = 50ms;
 constexpr auto kAnswerShown = 500ms;
 
@@ -92,7 +93,7 @@ std::vector<std::string> CaptureFrames(const std::vector<std::string>& command) 
 using Sample = std::vector<double>;
 
 // One timed run, each frame known by its length; the bytes are compared afterwards.
-Sample TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& frames, bool program) {
+Sample TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& frames) {
   PtyProcess process(command);
   const auto first = process.ReadBytes(frames[0].size(), kLimit);
   if (!first) Fail("no first frame from " + command[0]);
@@ -104,8 +105,7 @@ Sample TimedRun(const std::vector<std::string>& command, const std::vector<std::
     const auto typed = process.Type(key.keys);
     const auto drawn = process.ReadBytes(frames[step].size(), kLimit);
     if (!drawn) Fail("no frame after step " + std::to_string(step) + " from " + command[0]);
-    const auto waited = program ? key.wait : 0ms;
-    sample.push_back(Ms(*drawn - typed - waited).count());
+    sample.push_back(Ms(*drawn - typed - key.wait).count());
     expected += frames[step];
   }
   if (process.Output() != expected) Fail("a timed run wrote other bytes: " + command[0]);
@@ -202,7 +202,9 @@ int Run(int repetitions) {
   for (std::size_t index = 0; index < frames.size(); ++index) {
     const fs::path file = directory / ("frame" + std::to_string(index));
     std::ofstream(file, std::ios::binary) << frames[index];
-    floorCommand.push_back(file.string());
+    // The floor makes the same waits before the frames that come after one.
+    const auto wait = index == 0 ? 0ms : kSteps[index - 1].wait;
+    floorCommand.push_back((wait.count() > 0 ? std::to_string(wait.count()) + ":" : std::string()) + file.string());
   }
 
   std::vector<std::vector<double>> programTimes(frames.size()), floorTimes(frames.size());
@@ -211,7 +213,7 @@ int Run(int repetitions) {
     const bool programGoesFirst = repetition % 2 == 0;
     for (int turn = 0; turn < 2; ++turn) {
       const bool program = (turn == 0) == programGoesFirst;
-      const Sample sample = TimedRun(program ? ProgramCommand() : floorCommand, frames, program);
+      const Sample sample = TimedRun(program ? ProgramCommand() : floorCommand, frames);
       for (std::size_t index = 0; index < sample.size(); ++index) (program ? programTimes : floorTimes)[index].push_back(sample[index]);
     }
   }
@@ -238,7 +240,7 @@ int Run(int repetitions) {
 
   std::printf("\nTimes are medians of %d runs each, program and floor alternating, on an 80x25 pty;\n", repetitions);
   std::printf("an Escape's time is counted from the end of its %lld ms key timeout, the y's from the end of\n"
-              "the %lld ms the answer stays.\n\n",
+              "the %lld ms the answer stays; the floor makes the same waits.\n\n",
               static_cast<long long>(kEscapeTimeout.count()), static_cast<long long>(kAnswerShown.count()));
   std::printf("| step | bytes | least | ratio | time (ms) | floor (ms) | ratio |\n|---|---|---|---|---|---|---|\n");
   std::size_t allBytes = 0, allLeast = 0;

@@ -14,6 +14,7 @@
 namespace {
 
 using std::chrono::milliseconds;
+using Time = kestrun::KeyDecoder::Time;
 
 void Require(bool condition, const char* what) {
   if (!condition) {
@@ -22,12 +23,12 @@ void Require(bool condition, const char* what) {
   }
 }
 
-void CheckState(const kestrun::KeyDecoder& decoder, milliseconds now) {
+void CheckState(const kestrun::KeyDecoder& decoder, Time now) {
   if (decoder.Pending()) {
     Require(decoder.Deadline() > now, "a sequence still pending past its deadline");
     Require(decoder.Deadline() - now <= kestrun::KeyDecoder::kEscapeTimeout, "a deadline too far ahead");
   } else {
-    Require(decoder.Deadline() == milliseconds::max(), "a deadline with nothing pending");
+    Require(decoder.Deadline() == kestrun::KeyDecoder::kNoDeadline, "a deadline with nothing pending");
   }
 }
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const auto family = static_cast<kestrun::TerminalFamily>(input.ConsumeIntegralInRange<int>(0, 2));
   kestrun::KeyDecoder decoder(family, input.ConsumeBool());
-  milliseconds now{0};
+  Time now{0};
   const bool drainEachTime = input.ConsumeBool();  // otherwise let the queue fill up
   while (input.remaining_bytes() > 0) {
     // Mostly bytes close together, now and then a pause long enough to settle a sequence.

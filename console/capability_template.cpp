@@ -1,0 +1,111 @@
+#include "console/capability_template.h"
+
+#include "console/capability_format.h"
+
+namespace kestrun {
+
+int CapabilityTemplate::LongDigits(int value) {
+  int count = value < 0 ? 2 : 1;
+  for (long long rest = value < 0 ? -static_cast<long long>(value) : value; rest >= 10; rest /= 10) ++count;
+  return count;
+}
+
+bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const std::array<int, 2>> probes) {
+  *this = CapabilityTemplate{};
+  bool increment = false;
+  Piece piece;
+  auto addText = [&](char byte) {
+    if (textLength_ >= kMaxText) return false;
+    if (piece.textLength == 0) piece.textStart = static_cast<std::uint8_t>(textLength_);
+    text_[static_cast<std::size_t>(textLength_++)] = byte;
+    ++piece.textLength;
+    return true;
+  };
+  auto endPiece = [&]() {
+    if (pieceCount_ >= kMaxPieces) return false;
+    if (piece.parameter >= 0) fields_[static_cast<std::size_t>(fieldCount_++)] = static_cast<std::uint8_t>(pieceCount_);
+    pieces_[static_cast<std::size_t>(pieceCount_++)] = piece;
+    piece = Piece{};
+    return true;
+  };
+  // Only %pN [%{k}%+ | %{k}%-] then %d or %c, %i and %% are taken; anything else is left to the
+  // interpreter.
+  for (std::size_t at = 0; at < capability.size();) {
+    if (capability[at] != '%') {
+      if (!addText(capability[at++])) return false;
+      continue;
+    }
+    if (at + 1 >= capability.size()) return false;
+    const char code = capability[at + 1];
+    at += 2;
+    if (code == '%') {
+      if (!addText('%')) return false;
+    } else if (code == 'i') {
+      if (pieceCount_ > 0 || piece.parameter >= 0) return false;  // only before the fields
+      increment = true;
+    } else if (code == 'p' && at < capability.size() && (capability[at] == '1' || capability[at] == '2')) {
+      piece.parameter = static_cast<std::int8_t>(capability[at] - '1');
+      ++at;
+      if (capability.substr(at, 2) == "%{") {
+        const std::size_t close = capability.find('}', at);
+        if (close == std::string_view::npos || close + 2 >= capability.size() || capability[close + 1] != '%') return false;
+        int constant = 0;
+        for (std::size_t digit = at + 2; digit < close; ++digit) {
+          if (capability[digit] < '0' || capability[digit] > '9' || constant > 10000) return false;
+          constant = constant * 10 + (capability[digit] - '0');
+        }
+        const char op = capability[close + 2];
+        if (op != '+' && op != '-') return false;
+        piece.offset = op == '+' ? constant : -constant;
+        at = close + 3;
+      }
+      if (capability.substr(at, 2) == "%d") {
+        piece.asByte = false;
+      } else if (capability.substr(at, 2) == "%c") {
+        piece.asByte = true;
+      } else {
+        return false;
+      }
+      at += 2;
+      if (!endPiece()) return false;
+    } else {
+      return false;
+    }
+  }
+  if (piece.textLength > 0 && !endPiece()) return false;
+  if (increment)
+    for (int index = 0; index < pieceCount_; ++index)
+      if (pieces_[static_cast<std::size_t>(index)].parameter >= 0) ++pieces_[static_cast<std::size_t>(index)].offset;
+  ready_ = true;
+
+  // The interpreter is the reference: a template that differs from it on any probe is not used.
+  for (const auto& probe : probes) {
+    ByteBuffer<64> expected, made;
+    if (!FormatCapability(capability, probe, expected)) {
+      *this = CapabilityTemplate{};
+      return false;
+    }
+    Put(probe[0], probe[1], made);
+    if (made.View() != expected.View()) {
+      *this = CapabilityTemplate{};
+      return false;
+    }
+  }
+  return true;
+}
+
+void CapabilityTemplate::Put(int first, int second, ByteWriter& out) const {
+  for (int index = 0; index < pieceCount_; ++index) {
+    const Piece& piece = pieces_[static_cast<std::size_t>(index)];
+    out.Put(std::string_view(text_.data() + piece.textStart, piece.textLength));
+    if (piece.parameter < 0) continue;
+    const int value = Value(piece, first, second);
+    if (piece.asByte) {
+      out.Put(static_cast<char>(value));
+    } else {
+      out.PutNumber(value);
+    }
+  }
+}
+
+}  // namespace kestrun
