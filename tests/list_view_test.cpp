@@ -210,6 +210,17 @@ TEST_F(ListViewTest, PagingKeysMoveAroundTheCircularListing) {
   }
 }
 
+// A data byte 7 rings the bell each time its entry is written, the 0 of an extended key (which
+// shows the same page again) too.
+TEST_F(ListViewTest, AnEntryThatRingsRingsEachTimeItsPageIsShown) {
+  AddNumbered(20);
+  state->records.RecordTable[14].Description.Assign("Bell\a");
+  backend.QueueKeys({0, kDown, 0, kPgDn, 0});  // pages from 1, 1, 2, 2, 18, 18
+  RunUntilKeysRunOut(UsAreaCodes);
+  EXPECT_EQ(backend.SoundCount(), 4u) << "four of the six pages show entry 15";
+  for (std::size_t i = 0; i < backend.SoundCount(); ++i) EXPECT_EQ(backend.SoundAt(i).hertz, -1);
+}
+
 TEST_F(ListViewTest, YyHidesTheStateAndZzShowsOnlyTheDescription) {
   Add("800", "1", "YY", "Toll free");
   Add("212", "1", "NY", "New York City");
