@@ -92,19 +92,13 @@ bool IsStateColumnText(std::string_view text) {
 TextRule::TextRule(std::string_view search)
     : search_(search), stateColumnOnly_(search.size() == 2 && IsStateColumnText(search)) {}
 
-bool TextRule::Matches(const AreaRecord& line) const {
+bool TextRule::MatchesJoined(const AreaRecord& line) const {
   if (search_.empty()) return false;
   Joined joined{};
   // Only the first place the text is found counts: a state text found first elsewhere is no
   // state match, even when it also stands in the State column. The characters up to the State's
   // end, all in the first word, decide that.
-  if (stateColumnOnly_) {
-    // In the usual line (a Code of 3, a Kind of 1, a State of 2) the State is at its place: a
-    // State that is not the pair rules the line out without the join. Most lines go this way.
-    const bool usual = line.Code.Length() == 3 && line.Kind.Length() == 1 && line.State.Length() == 2;
-    if (usual && (UpperCase(line.State[0]) != search_[0] || UpperCase(line.State[1]) != search_[1])) return false;
-    return FoundFirstAtState(joined, JoinUpper<1>(line, joined), search_);
-  }
+  if (stateColumnOnly_) return FoundFirstAtState(joined, JoinUpper<1>(line, joined), search_);
   const std::size_t length = JoinUpper<std::tuple_size_v<Joined> / 8>(line, joined);
   return FindFirst(joined, length, search_) != std::string_view::npos;
 }
