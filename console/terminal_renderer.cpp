@@ -90,6 +90,8 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     ClearFirstFrame(screen, rowsShown, out);
     RenderRows(screen, rowsShown, shown_, out);
     frontValid_ = true;
+  } else if (Unchanged(screen, rowsShown)) {
+    // Presented again as it is (before a key is read, say): at most the cursor moves.
   } else {
     // Clearing and moving rows are chosen by estimates of the bytes each way takes, found from
     // what is shown before anything is drawn; only where the estimates come close are both ways
@@ -127,6 +129,13 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     }
   }
   PlaceCursor(screen, rowsShown, out);
+}
+
+bool TerminalRenderer::Unchanged(const Screen& screen, int rowsShown) const {
+  // A drawn row holds the screen's own cells (RenderRow ends so), so one comparison tells.
+  for (int row = 0; row < rowsShown; ++row)
+    if (!shown_.rowKnown[static_cast<std::size_t>(row)]) return false;
+  return std::memcmp(RowCells(screen, 1), &shown_.At(1, 1), sizeof(Cell) * kScreenColumns * static_cast<std::size_t>(rowsShown)) == 0;
 }
 
 void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out) {

@@ -93,6 +93,8 @@ class TerminalRenderer {
 
   void RenderNotice(TerminalSize size, ByteWriter& out);
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
+  // Whether every row shown already holds exactly the screen's cells.
+  bool Unchanged(const Screen& screen, int rowsShown) const;
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
