@@ -378,6 +378,16 @@ int TerminalRenderer::EstimateCleared(const Screen& screen, int row, int back) c
   return bytes;
 }
 
+bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown) {
+  const int back = Attribute::Back(screen.At(1, 1).attribute);
+  for (int row = 1; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(column, row);
+      if (!Blank(cell.code) || Attribute::Back(cell.attribute) != back) return false;
+    }
+  return true;
+}
+
 TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown,
                                                              const Shown& shown) const {
   if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return {};
@@ -391,6 +401,10 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
   if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
+  // A screen of blanks on one background (the screen left at the end, say) is the clear alone,
+  // shorter than drawing three changed rows takes: a move and a glyph each at least.
+  if (!dialect_.clear.Empty() && dialect_.clear.Length() * 6 < 5 * 3 * 7 && BlankOnOneBackground(screen, rowsShown))
+    return ClearChoice{1, static_cast<int>(dialect_.clear.Length()), kScreenColumns * kScreenRows * 8};
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;

@@ -111,6 +111,7 @@ class TerminalRenderer {
     int diffBytes = 0;
   };
   ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  static bool BlankOnOneBackground(const Screen& screen, int rowsShown);
   // About the bytes RenderRow sends for the cells `mask` marks: a move for each run, a colour
   // where it changes, the glyphs.
   int EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const;
