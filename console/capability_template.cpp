@@ -77,6 +77,14 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
     for (int index = 0; index < pieceCount_; ++index)
       if (pieces_[static_cast<std::size_t>(index)].parameter >= 0) ++pieces_[static_cast<std::size_t>(index)].offset;
   ready_ = true;
+  for (int index = 0; index < fieldCount_; ++index) {
+    const Piece& field = pieces_[static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)])];
+    auto& part = parts_[static_cast<std::size_t>(field.parameter)];
+    for (unsigned value = 0; value < kTabled; ++value) {
+      const int length = field.asByte ? 1 : Digits(static_cast<int>(value) + field.offset);
+      part[value] = static_cast<std::uint8_t>(part[value] + length);
+    }
+  }
 
   // The interpreter is the reference: a template that differs from it on any probe is not used.
   for (const auto& probe : probes) {

@@ -22,6 +22,8 @@ class CapabilityTemplate {
   bool Ready() const { return ready_; }
 
   int Length(int first, int second) const {
+    if (static_cast<unsigned>(first) < kTabled && static_cast<unsigned>(second) < kTabled)
+      return textLength_ + parts_[0][static_cast<std::size_t>(first)] + parts_[1][static_cast<std::size_t>(second)];
     int length = textLength_;
     for (int index = 0; index < fieldCount_; ++index) {
       const Piece& field = pieces_[static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)])];
@@ -33,6 +35,10 @@ class CapabilityTemplate {
 
  private:
   static constexpr int kMaxPieces = 8;
+  // Parameters below this (every row, column and count of the screen) have their share of the
+  // length in a table, made once by Prepare.
+  static constexpr unsigned kTabled = 96;
+  std::array<std::array<std::uint8_t, kTabled>, 2> parts_{};
   static constexpr int kMaxText = 16;
   struct Piece {
     std::uint8_t textStart = 0, textLength = 0;  // text before the field, in text_

@@ -90,6 +90,8 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     ClearFirstFrame(screen, rowsShown, out);
     RenderRows(screen, rowsShown, shown_, out);
     frontValid_ = true;
+  } else if (Unchanged(screen, rowsShown)) {
+    // Presented again as it is (before a key is read, say): at most the cursor moves.
   } else {
     // Clearing and moving rows are chosen by estimates of the bytes each way takes, found from
     // what is shown before anything is drawn; only where the estimates come close are both ways
@@ -127,6 +129,13 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     }
   }
   PlaceCursor(screen, rowsShown, out);
+}
+
+bool TerminalRenderer::Unchanged(const Screen& screen, int rowsShown) const {
+  // A drawn row holds the screen's own cells (RenderRow ends so), so one comparison tells.
+  for (int row = 0; row < rowsShown; ++row)
+    if (!shown_.rowKnown[static_cast<std::size_t>(row)]) return false;
+  return std::memcmp(RowCells(screen, 1), &shown_.At(1, 1), sizeof(Cell) * kScreenColumns * static_cast<std::size_t>(rowsShown)) == 0;
 }
 
 void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out) {
@@ -369,6 +378,16 @@ int TerminalRenderer::EstimateCleared(const Screen& screen, int row, int back) c
   return bytes;
 }
 
+bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown) {
+  const int back = Attribute::Back(screen.At(1, 1).attribute);
+  for (int row = 1; row <= rowsShown; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(column, row);
+      if (!Blank(cell.code) || Attribute::Back(cell.attribute) != back) return false;
+    }
+  return true;
+}
+
 TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown,
                                                              const Shown& shown) const {
   if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return {};
@@ -382,6 +401,10 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
   if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
+  // A screen of blanks on one background (the screen left at the end, say) is the clear alone,
+  // shorter than drawing three changed rows takes: a move and a glyph each at least.
+  if (!dialect_.clear.Empty() && dialect_.clear.Length() * 6 < 5 * 3 * 7 && BlankOnOneBackground(screen, rowsShown))
+    return ClearChoice{1, static_cast<int>(dialect_.clear.Length()), kScreenColumns * kScreenRows * 8};
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;

@@ -93,6 +93,8 @@ class TerminalRenderer {
 
   void RenderNotice(TerminalSize size, ByteWriter& out);
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
+  // Whether every row shown already holds exactly the screen's cells.
+  bool Unchanged(const Screen& screen, int rowsShown) const;
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
@@ -109,6 +111,7 @@ class TerminalRenderer {
     int diffBytes = 0;
   };
   ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  static bool BlankOnOneBackground(const Screen& screen, int rowsShown);
   // About the bytes RenderRow sends for the cells `mask` marks: a move for each run, a colour
   // where it changes, the glyphs.
   int EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const;
