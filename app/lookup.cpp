@@ -23,7 +23,6 @@ namespace {
 // for the stack.
 RecordStore records;
 Listing listing;
-OutputChannel out(STDOUT_FILENO);
 
 // The file the full-screen program opens: the path argument when there is one, else the first hit
 // of the search. Empty when there is none, or when the argument is too long to open.
@@ -87,10 +86,13 @@ int RunLookup(const CommandLine& line, const SearchEnvironment& environment) {
   listing.SearchLength = line.hasSearch ? static_cast<int>(line.searchText.Length()) : 0;
   BuildListing(listing, records, static_cast<ViewMode>(line.listing));
 
+  // Made here, not at the program's start: the full-screen program would touch two of its pages
+  // for nothing, and each first touch of a page costs a fault.
+  static OutputChannel out(STDOUT_FILENO);
   const LineStyle style{LocaleIsUtf8(), line.tabSeparated};
   const AreaRecord* owner = nullptr;  // the record the continuation lines that follow belong to
   for (int i = 0; i < listing.EntryCount; ++i) {
-    const AreaRecord& entry = listing.ResultList[static_cast<std::size_t>(i)];
+    const AreaRecord& entry = listing.Entry(i);
     if (!IsContinuation(entry)) owner = &entry;
     WriteEntryLine(entry, owner, style, out.NextLine());
   }

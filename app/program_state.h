@@ -21,7 +21,8 @@ struct ProgramFlags {
 };
 
 struct ProgramState {
-  explicit ProgramState(ConsoleBackend& backend) : console(backend) {}
+  // Constant: the program's own state is complete before it starts (app/terminal_main.cpp).
+  explicit constexpr ProgramState(ConsoleBackend& backend) : console(backend) {}
 
   Console console;
 

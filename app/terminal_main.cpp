@@ -21,7 +21,16 @@ int RunOnTerminal(const CommandLine& line, BackendInFront inFront) {
     std::fprintf(stderr, "kestrun: cannot use the controlling terminal (/dev/tty): %s\n", std::strerror(errno));
     return kStatusNoTerminal;
   }
-  static ProgramState state(inFront != nullptr ? inFront(terminal) : terminal);
+  // The state over the terminal itself is constant-initialised: it is in the program's image
+  // from the start, and nothing of its 42 KiB is built or cleared at run time. One behind a
+  // backend put in front of the terminal is made when it is asked for.
+  constinit static ProgramState onTerminal(terminal);
+  ProgramState* chosen = &onTerminal;
+  if (inFront != nullptr) {
+    static ProgramState behindFront(inFront(terminal));
+    chosen = &behindFront;
+  }
+  ProgramState& state = *chosen;
   InstallFatalSignalHandlers(state, terminal, &stackTop);
   InstallTerminationHandlers(terminal);
 

@@ -45,11 +45,12 @@ void KindPass(benchmark::State& run) {
 }
 BENCHMARK(KindPass);
 
-// Baseline: a copy of the whole table into the listing.
+// Baseline: every line of the table entered into the listing.
 void CopyTable(benchmark::State& run) {
   auto state = FullTable();
   for (auto _ : run) {
-    state->listing.ResultList = state->records.RecordTable;
+    for (std::size_t i = 0; i < state->listing.ResultList.size(); ++i)
+      state->listing.ResultList[i] = static_cast<ListingEntry>(i);
     benchmark::ClobberMemory();
   }
 }

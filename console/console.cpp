@@ -1,7 +1,9 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "console/byte_words.h"
 #include "console/key_codes.h"
 
 namespace kestrun {
@@ -12,6 +14,39 @@ constexpr std::uint8_t kBell = 7, kBackspace = 8, kLineFeed = 10, kCarriageRetur
 using keys::kCtrlA, keys::kCtrlD, keys::kCtrlF, keys::kCtrlS, keys::kEnter, keys::kEscape;
 
 int Modulo(int value, int divisor) { return ((value % divisor) + divisor) % divisor; }
+
+// The codes WriteChar acts on rather than showing.
+constexpr bool IsActedOn(std::uint8_t code) {
+  constexpr unsigned kActedOn = 1u << kBell | 1u << kBackspace | 1u << kLineFeed | 1u << kCarriageReturn;
+  return code < 16 && ((kActedOn >> code) & 1u) != 0;
+}
+
+// `count` copies of `cell` from `cells` on, sixteen bytes a store (the compiler leaves a plain
+// loop over this two-byte type a store a cell): a frame row's inside is filled this way.
+void FillCells(Cell* cells, std::size_t count, Cell cell) {
+  constexpr std::size_t kBlock = 8;
+  if (count < kBlock) {
+    for (std::size_t at = 0; at < count; ++at) cells[at] = cell;
+    return;
+  }
+  Cell block[kBlock];
+  for (Cell& each : block) each = cell;
+  std::size_t at = 0;
+  for (; at + kBlock <= count; at += kBlock) std::memcpy(cells + at, block, sizeof block);
+  for (; at < count; ++at) cells[at] = cell;
+}
+
+// The first code from `at` on that WriteChar acts on, or `end`. Eight codes at a time are first
+// tested for one below 14 (the highest acted on): text seldom holds one.
+const char* FindActedOn(const char* at, const char* end) {
+  for (; end - at >= 8; at += 8) {
+    if (!words::HoldsByteBelow(words::Load(at), kCarriageReturn + 1)) continue;
+    for (int i = 0; i < 8; ++i)
+      if (IsActedOn(static_cast<std::uint8_t>(at[i]))) return at + i;
+  }
+  while (at < end && !IsActedOn(static_cast<std::uint8_t>(*at))) ++at;
+  return at;
+}
 }  // namespace
 
 void Console::SetWindow(int left, int top, int right, int bottom) {
@@ -32,15 +67,17 @@ void Console::MoveTo(int column, int row) {
 }
 
 void Console::ClearWindow() {
-  for (int row = top_; row <= bottom_; ++row)
-    for (int column = left_; column <= right_; ++column) screen_.At(column, row) = Cell{' ', attribute_};
+  const Cell blank{' ', attribute_};
+  const int width = WindowWidth();
+  for (int row = top_; row <= bottom_; ++row) std::fill_n(&screen_.At(left_, row), width, blank);
   screen_.cursorColumn = left_;
   screen_.cursorRow = top_;
 }
 
 void Console::ClearToEndOfLine() {
-  for (int column = screen_.cursorColumn; column <= right_; ++column)
-    screen_.At(column, screen_.cursorRow) = Cell{' ', attribute_};
+  if (screen_.cursorColumn > right_) return;
+  std::fill_n(&screen_.At(screen_.cursorColumn, screen_.cursorRow), right_ - screen_.cursorColumn + 1,
+              Cell{' ', attribute_});
 }
 
 void Console::SetTextColour(int colour) {
@@ -52,28 +89,20 @@ void Console::SetBackColour(int colour) {
 }
 
 void Console::WriteText(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    // A stretch of plain characters that ends on the cursor's row goes straight into the cells:
-    // a page of the list view is written this way on every key.
-    Cell* cells = &screen_.At(screen_.cursorColumn, screen_.cursorRow);
-    const auto room = static_cast<std::size_t>(std::max(0, right_ - screen_.cursorColumn));
-    std::size_t count = 0;
-    for (; at + count < text.size() && count < room; ++count) {
-      const auto code = static_cast<std::uint8_t>(text[at + count]);
-      if (code == kBell || code == kBackspace || code == kLineFeed || code == kCarriageReturn) break;
-      cells[count] = Cell{code, attribute_};
-    }
-    screen_.cursorColumn += static_cast<int>(count);
-    at += count;
-    // A control code, or the window's last column with its move to the next row.
-    if (at < text.size()) WriteChar(static_cast<std::uint8_t>(text[at++]));
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    // The plain characters up to the next control code go in as glyphs, a row's stretch at a
+    // time: the list view writes a page this way on every key.
+    const char* const run = FindActedOn(at, end);
+    PutGlyphs(at, static_cast<std::size_t>(run - at));
+    if (run == end) return;
+    WriteChar(static_cast<std::uint8_t>(*run));
+    at = run + 1;
   }
 }
 
-void Console::WriteGlyphs(std::string_view text) {
-  for (char ch : text) WriteGlyph(static_cast<std::uint8_t>(ch));
-}
+void Console::WriteGlyphs(std::string_view text) { PutGlyphs(text.data(), text.size()); }
 
 void Console::WriteChar(std::uint8_t code) {
   switch (code) {
@@ -102,8 +131,46 @@ void Console::WriteGlyph(std::uint8_t code) {
   }
 }
 
-void Console::WriteBlanks(int count) {
-  for (int i = 0; i < count; ++i) WriteChar(' ');
+void Console::WriteBlanks(int count) { WriteRepeated(' ', count); }
+
+void Console::WriteRepeated(std::uint8_t code, int count) {
+  if (count <= 0) return;
+  if (!IsActedOn(code)) {
+    PutCopies(code, static_cast<std::size_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) WriteChar(code);
+}
+
+// `store(cells, from, n)` fills n cells from the run's position `from` on. A cursor right of the
+// window's last column still takes one glyph before it wraps, as WriteGlyph has it.
+template <typename Store>
+void Console::PutRun(std::size_t count, Store store) {
+  std::size_t from = 0;
+  while (from < count) {
+    const int column = screen_.cursorColumn;
+    const std::size_t room = column <= right_ ? static_cast<std::size_t>(right_ - column + 1) : 1;
+    const std::size_t n = std::min(count - from, room);
+    store(&screen_.At(column, screen_.cursorRow), from, n);
+    from += n;
+    screen_.cursorColumn = column + static_cast<int>(n);
+    if (screen_.cursorColumn > right_) {
+      screen_.cursorColumn = left_;
+      AdvanceLine();
+    }
+  }
+}
+
+void Console::PutGlyphs(const char* codes, std::size_t count) {
+  const std::uint8_t attribute = attribute_;
+  PutRun(count, [codes, attribute](Cell* cells, std::size_t from, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(codes[from + i]), attribute};
+  });
+}
+
+void Console::PutCopies(std::uint8_t fill, std::size_t count) {
+  const Cell cell{fill, attribute_};
+  PutRun(count, [cell](Cell* cells, std::size_t, std::size_t n) { FillCells(cells, n, cell); });
 }
 
 void Console::AdvanceLine() {
@@ -115,9 +182,9 @@ void Console::AdvanceLine() {
 }
 
 void Console::ScrollWindowUp() {
-  for (int row = top_; row < bottom_; ++row)
-    for (int column = left_; column <= right_; ++column) screen_.At(column, row) = screen_.At(column, row + 1);
-  for (int column = left_; column <= right_; ++column) screen_.At(column, bottom_) = Cell{' ', attribute_};
+  const int width = WindowWidth();
+  for (int row = top_; row < bottom_; ++row) std::copy_n(&screen_.At(left_, row + 1), width, &screen_.At(left_, row));
+  std::fill_n(&screen_.At(left_, bottom_), width, Cell{' ', attribute_});
 }
 
 int Console::NextKey() {

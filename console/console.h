@@ -3,6 +3,7 @@
 // the line editor, tone and pauses. Positions are 1-based (column, row); window positions count
 // from the window's top-left cell.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -24,7 +25,7 @@ struct TypedLine {
 
 class Console {
  public:
-  explicit Console(ConsoleBackend& backend) : backend_(backend) {}
+  explicit constexpr Console(ConsoleBackend& backend) : backend_(backend) {}
 
   void SetWindow(int left, int top, int right, int bottom);
   void MoveTo(int column, int row);
@@ -35,6 +36,8 @@ class Console {
   void WriteText(std::string_view text);
   void WriteChar(std::uint8_t code);
   void WriteBlanks(int count);
+  // `count` copies of `code`, each written as WriteChar writes it.
+  void WriteRepeated(std::uint8_t code, int count);
   // Like WriteText, but every code shows as its glyph: 7, 8, 10 and 13 too, which are not acted on.
   void WriteGlyphs(std::string_view text);
 
@@ -64,6 +67,12 @@ class Console {
 
  private:
   void WriteGlyph(std::uint8_t code);
+  // Glyphs into the cells from the cursor on, a row's stretch at a time, wrapping and scrolling
+  // as WriteGlyph does: `codes` gives the code of each, or `fill` is every one's.
+  void PutGlyphs(const char* codes, std::size_t count);
+  void PutCopies(std::uint8_t fill, std::size_t count);
+  template <typename Store>
+  void PutRun(std::size_t count, Store store);
   void AdvanceLine();
   void ScrollWindowUp();
   int WindowWidth() const { return right_ - left_ + 1; }

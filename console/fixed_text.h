@@ -22,14 +22,24 @@ class FixedText {
     Append(text);
   }
   constexpr void Append(std::string_view text) {
-    // One bound for the whole text rather than one a character: rows are built this way on
-    // every key.
-    const std::size_t count = text.size() < N - length_ ? text.size() : N - length_;
-    for (std::size_t i = 0; i < count; ++i) chars_[length_ + i] = text[i];
-    length_ = static_cast<LengthType>(length_ + count);
+    // One bound for the whole text rather than one a character, and the length kept aside while
+    // the characters go in (a char stored may alias it): rows are built this way on every key.
+    const std::size_t length = length_;
+    if (length >= N) return;
+    const std::size_t count = text.size() < N - length ? text.size() : N - length;
+    for (std::size_t i = 0; i < count; ++i) chars_[length + i] = text[i];
+    length_ = static_cast<LengthType>(length + count);
   }
   constexpr void Append(char ch) {
     if (length_ < N) chars_[length_++] = ch;
+  }
+  // `count` copies of `ch`, as far as they fit.
+  constexpr void AppendCopies(char ch, std::size_t count) {
+    const std::size_t length = length_;
+    if (length >= N) return;
+    if (count > N - length) count = N - length;
+    for (std::size_t i = 0; i < count; ++i) chars_[length + i] = ch;
+    length_ = static_cast<LengthType>(length + count);
   }
   constexpr void Clear() { length_ = 0; }
 

@@ -13,7 +13,7 @@ inline void WriteFrameRow(Console& console, int row, std::uint8_t left, std::uin
                           std::uint8_t right) {
   console.MoveTo(1, row);
   console.WriteChar(left);
-  for (int i = 0; i < innerWidth; ++i) console.WriteChar(fill);
+  console.WriteRepeated(fill, innerWidth);
   console.WriteChar(right);
 }
 

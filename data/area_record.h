@@ -16,7 +16,11 @@ struct AreaRecord {
 
 // The display markers of the State column: a continuation line ("ZZ") belongs to the record above
 // it and shows neither code nor state; "YY" shows no state.
-constexpr bool IsContinuation(const AreaRecord& line) { return line.State == "ZZ"; }
-constexpr bool HidesState(const AreaRecord& line) { return IsContinuation(line) || line.State == "YY"; }
+// Tested character by character: every listing and every page shown asks this of each line.
+constexpr bool StateIs(const AreaRecord& line, char first, char second) {
+  return line.State.Length() == 2 && line.State[0] == first && line.State[1] == second;
+}
+constexpr bool IsContinuation(const AreaRecord& line) { return StateIs(line, 'Z', 'Z'); }
+constexpr bool HidesState(const AreaRecord& line) { return IsContinuation(line) || StateIs(line, 'Y', 'Y'); }
 
 }  // namespace kestrun

@@ -19,9 +19,9 @@ namespace kestrun {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
-// Off the stack, which may be small (ulimit -s); loading happens once.
-std::array<char, kReadChunk> readChunk;
+// On the stack, small enough for any: a static buffer's pages would each cost a fault on their
+// first touch (as many as the file is long), where the stack's near its top are in use already.
+constexpr std::size_t kReadChunk = 8 * 1024;
 
 void SetPaths(DataFileFields& file, DataFilePath& found, std::string_view path, bool fits) {
   file.DataPath.Assign(path);  // the box shows the first 38 characters
@@ -84,6 +84,7 @@ int OpenDataFile(Console& console, bool monoMode, const DataFileFields& file, co
 
 void LoadRecords(RecordStore& records, int dataFile) {
   RecordParser parser(records.RecordTable, records.RecordCount);
+  std::array<char, kReadChunk> readChunk;
   try {
     SourceReader source(dataFile, kSourceBounds, RecordParser::kLineWidth);
     for (;;) {

@@ -18,25 +18,39 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// The kind of the open descriptor `fd`, whose status is `info`.
+SourceKind KindOf(int fd, const struct stat& info) {
+  // A file of /proc reports size 0 whatever it holds; an empty file reads as empty either way. No
+  // regular file is a terminal, so it needs no asking.
+  if (S_ISREG(info.st_mode) && info.st_size > 0) return SourceKind::Regular;
+  if (isatty(fd)) return SourceKind::Terminal;
+  if (S_ISDIR(info.st_mode)) return SourceKind::Regular;  // its read fails, and that is reported
+  return SourceKind::Bounded;
+}
+
 }  // namespace
 
 SourceKind ClassifySource(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return SourceKind::Regular;
-  if (isatty(fd)) return SourceKind::Terminal;
-  // A file of /proc reports size 0 whatever it holds; an empty file reads as empty either way.
-  if (S_ISREG(info.st_mode) && info.st_size > 0) return SourceKind::Regular;
-  if (S_ISDIR(info.st_mode)) return SourceKind::Regular;  // its read fails, and that is reported
-  return SourceKind::Bounded;
+  return KindOf(fd, info);
 }
 
 SourceReader::SourceReader(int fd, const SourceBounds& bounds, std::size_t holeBytesThatCount)
     : fd_(fd),
-      kind_(ClassifySource(fd)),
+      kind_(SourceKind::Regular),
       bounds_(bounds),
       holeBytes_(holeBytesThatCount),
       start_(Clock::now()),
       lastData_(start_) {
+  struct stat info {};
+  if (fstat(fd, &info) == 0) {
+    kind_ = KindOf(fd, info);
+    // A file whose blocks cover its length holds no hole: it is read without looking for one
+    // (three seeks a read). Should blocks reserved past its end hide a hole, reading the hole's
+    // zeros gives the same lines as skipping them, only more slowly.
+    if (kind_ == SourceKind::Regular && S_ISREG(info.st_mode) && info.st_blocks * 512 >= info.st_size) holeBytes_ = 0;
+  }
   if (kind_ == SourceKind::Terminal) throw FatalError{kEndlessSource};
   if (kind_ == SourceKind::Bounded) {
     const int flags = fcntl(fd_, F_GETFL);

@@ -14,15 +14,31 @@ constexpr int kMinimumListing = 16;
 
 using Table = std::span<const AreaRecord>;
 
-// Where a build puts its entries: ResultList, up to its size.
+// Where a build puts its entries: ResultList, up to its size, each line by its place in `table`.
 struct ResultWriter {
-  std::span<AreaRecord> entries;
+  std::span<ListingEntry> entries;
   int& count;
+  const AreaRecord* table;
 
-  void Append(const AreaRecord& record) {
-    if (count < static_cast<int>(entries.size())) entries[static_cast<std::size_t>(count++)] = record;
+  void Append(ListingEntry entry) {
+    if (count < static_cast<int>(entries.size())) entries[static_cast<std::size_t>(count++)] = entry;
   }
+  void Append(const AreaRecord& line) { Append(static_cast<ListingEntry>(&line - table)); }
 };
+
+// KindPasses for a line's Kind, which holds at most one character: its code alone decides.
+bool KindOfLinePasses(ViewMode mode, const decltype(AreaRecord::Kind)& kind) {
+  static_assert(decltype(AreaRecord::Kind)::Capacity == 1);
+  const int code = kind.Empty() ? -1 : static_cast<unsigned char>(kind[0]);  // the empty Kind is below all
+  switch (mode) {
+    case AllAreaCodes: return code < '3';
+    case UsAreaCodes: return code == '1';
+    case NonUsAreaCodes: return code == '2';
+    case CountryCodes: return code == '3';
+    case WholeDatabase: return code < '9';
+  }
+  return false;
+}
 
 std::string_view TrimmedCode(const AreaRecord& line) {
   std::string_view code = line.Code.View();
@@ -35,12 +51,13 @@ std::string_view TrimmedCode(const AreaRecord& line) {
 // (`lines` starts with the record). Continuation lines above the first record belong to none.
 template <typename Visit>
 void ForEachGroup(Table table, Visit visit) {
-  std::size_t first = 0;
-  while (first < table.size() && IsContinuation(table[first])) ++first;
-  while (first < table.size()) {
-    std::size_t end = first + 1;
-    while (end < table.size() && IsContinuation(table[end])) ++end;
-    visit(table[first], table.subspan(first, end - first));
+  const AreaRecord* const tableEnd = table.data() + table.size();
+  const AreaRecord* first = table.data();
+  while (first < tableEnd && IsContinuation(*first)) ++first;
+  while (first < tableEnd) {
+    const AreaRecord* end = first + 1;
+    while (end < tableEnd && IsContinuation(*end)) ++end;
+    visit(*first, Table(first, end));
     first = end;
   }
 }
@@ -50,10 +67,12 @@ void ForEachGroup(Table table, Visit visit) {
 template <typename Matches>
 void AddMatchingGroups(Table table, ViewMode mode, Matches matches, ResultWriter& writer) {
   ForEachGroup(table, [&](const AreaRecord& record, Table lines) {
-    if (!KindPasses(mode, record.Kind.View())) return;
-    if (std::none_of(lines.begin(), lines.end(), [&](const AreaRecord& line) { return matches(line, record); }))
+    if (!KindOfLinePasses(mode, record.Kind)) return;
+    for (const AreaRecord& line : lines) {
+      if (!matches(line, record)) continue;
+      for (const AreaRecord& taken : lines) writer.Append(taken);
       return;
-    for (const AreaRecord& line : lines) writer.Append(line);
+    }
   });
 }
 
@@ -85,16 +104,6 @@ void AddNumberMatches(Table table, ViewMode mode, std::string_view search, Resul
       writer);
 }
 
-constexpr AreaRecord BlankRecord() {
-  AreaRecord blank;
-  blank.Code.Assign("   ");
-  blank.Kind.Assign(" ");
-  blank.State.Assign("  ");
-  for (std::size_t i = 0; i < decltype(blank.Description)::Capacity; ++i) blank.Description.Append(' ');
-  return blank;
-}
-constexpr AreaRecord kBlankRecord = BlankRecord();
-
 }  // namespace
 
 // std::string_view compares by character code (as unsigned bytes), and the empty text is less than
@@ -112,7 +121,8 @@ bool KindPasses(ViewMode mode, std::string_view kind) {
 
 void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
   listing.ResultCount = 0;
-  ResultWriter writer{listing.ResultList, listing.ResultCount};
+  listing.Lines = records.RecordTable.data();
+  ResultWriter writer{listing.ResultList, listing.ResultCount, listing.Lines};
   const Table table(records.RecordTable.data(),
                     static_cast<std::size_t>(std::clamp(records.RecordCount, 0, kMaxRecords)));
   const int searchLength = std::clamp(listing.SearchLength, 0, static_cast<int>(listing.SearchText.Length()));
@@ -120,14 +130,15 @@ void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
 
   if (search.empty()) {
     for (const AreaRecord& line : table)
-      if (KindPasses(mode, line.Kind.View())) writer.Append(line);
+      if (KindOfLinePasses(mode, line.Kind)) writer.Append(line);
   } else {
+    const TextRule rule(search);
     AddMatchingGroups(
-        table, mode, [&](const AreaRecord& line, const AreaRecord&) { return TextRuleMatches(line, search); }, writer);
+        table, mode, [&](const AreaRecord& line, const AreaRecord&) { return rule.Matches(line); }, writer);
     if (listing.ResultCount == 0) AddNumberMatches(table, mode, search, writer);
   }
   listing.EntryCount = listing.ResultCount;
-  while (listing.ResultCount < kMinimumListing) writer.Append(kBlankRecord);
+  while (listing.ResultCount < kMinimumListing) writer.Append(kBlankEntry);
   listing.SearchLength = 0;
 }
 

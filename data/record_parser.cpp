@@ -1,7 +1,11 @@
 #include "data/record_parser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
+
+#include "console/byte_words.h"
 
 namespace kestrun {
 
@@ -11,6 +15,54 @@ constexpr char kCarriageReturn = '\r', kLineFeed = '\n', kEndOfData = '\x1A';
 constexpr std::size_t kKindColumn = 3, kStateColumn = 4, kDescriptionColumn = 6;
 
 bool EndsOrBreaks(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfData; }
+
+// The first line end or end of data at or after `from`, or `size` when there is none. Eight
+// bytes at a time are first tested for codes below 0x1B (the highest of the three): a line's text
+// seldom holds one, and only those are looked at.
+std::size_t FindBreak(const char* bytes, std::size_t from, std::size_t size) {
+  const char* at = bytes + from;
+  const char* const end = bytes + size;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t low = words::BytesBelow(words::Load(at), kEndOfData + 1);
+    if (low == 0) continue;
+    const auto offset = static_cast<std::size_t>(at - bytes);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The flags from the lowest up, that is in the bytes' order; every low byte is flagged.
+      for (; low != 0; low &= low - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(low) / 8);
+        if (EndsOrBreaks(at[i])) return offset + i;
+      }
+    } else {
+      for (std::size_t i = 0; i < 8; ++i)
+        if (EndsOrBreaks(at[i])) return offset + i;
+    }
+  }
+  for (; at < end; ++at)
+    if (EndsOrBreaks(*at)) break;
+  return static_cast<std::size_t>(at - bytes);
+}
+
+// Characters `from` to `from + width` of the line's first `text`, as far as it reaches.
+std::string_view FieldOf(std::string_view text, std::size_t from, std::size_t width) {
+  return from < text.size() ? text.substr(from, width) : std::string_view{};
+}
+
+// The record of a line whose characters within the first 38 are `text`.
+AreaRecord RecordOf(std::string_view text) {
+  AreaRecord record;
+  if (text.size() >= kDescriptionColumn) {  // the usual line: its first three fields full, in fixed-size copies
+    record.Code.Assign(text.substr(0, kKindColumn));
+    record.Kind.Assign(text.substr(kKindColumn, kStateColumn - kKindColumn));
+    record.State.Assign(text.substr(kStateColumn, kDescriptionColumn - kStateColumn));
+    record.Description.Assign(text.substr(kDescriptionColumn));
+    return record;
+  }
+  record.Code.Assign(FieldOf(text, 0, kKindColumn));
+  record.Kind.Assign(FieldOf(text, kKindColumn, kStateColumn - kKindColumn));
+  record.State.Assign(FieldOf(text, kStateColumn, kDescriptionColumn - kStateColumn));
+  record.Description.Assign(FieldOf(text, kDescriptionColumn, RecordParser::kLineWidth - kDescriptionColumn));
+  return record;
+}
 
 }  // namespace
 
@@ -23,44 +75,79 @@ RecordParser::RecordParser(std::array<AreaRecord, kMaxRecords>& table, int& coun
 bool RecordParser::Feed(const char* bytes, std::size_t size) {
   std::size_t i = 0;
   while (i < size && !ended_) {
-    const char ch = bytes[i];
     if (afterCr_) {
       afterCr_ = false;
-      if (ch == kLineFeed) {
+      if (bytes[i] == kLineFeed) {
         ++i;
         continue;
       }
     }
-    if (EndsOrBreaks(ch)) {
-      ++i;
-      switch (ch) {
-        case kEndOfData:
-          // Inside a line it ends that line, which still counts; at a line start it makes no record.
-          if (lineOpen_) EndLine();
-          ended_ = true;
-          break;
-        case kCarriageReturn:
-          EndLine();
-          afterCr_ = true;
-          break;
-        default:
-          EndLine();
-      }
-      continue;
+    if (!lineOpen_) {
+      i = TakeWholeLines(bytes, i, size);
+      if (ended_ || i == size) break;
+      // The line from `i` on ends past this piece.
     }
-    if (column_ >= kLineWidth) {
-      // Past the 38th character only the line's end matters: skip straight to it.
-      while (i < size && !EndsOrBreaks(bytes[i])) ++i;
-      continue;
-    }
-    // The characters up to the line's end or its 38th column, taken a field at a time.
-    const std::size_t limit = std::min(size, i + (kLineWidth - column_));
+    // The line's ordinary characters up to its end (or this piece's); past the 38th only the
+    // line's end matters. At most one line a piece comes this way, so its end is looked for a
+    // byte at a time.
     std::size_t end = i;
-    while (end < limit && !EndsOrBreaks(bytes[end])) ++end;
-    TakeRun(std::string_view(bytes + i, end - i));
+    while (end < size && !EndsOrBreaks(bytes[end])) ++end;
+    if (end > i && column_ < kLineWidth)
+      TakeRun(std::string_view(bytes + i, std::min(end - i, kLineWidth - column_)));
     i = end;
+    if (i == size) break;
+    const char ch = bytes[i++];
+    switch (ch) {
+      case kEndOfData:
+        // Inside a line it ends that line, which still counts; at a line start it makes no record.
+        if (lineOpen_) EndLine();
+        ended_ = true;
+        break;
+      case kCarriageReturn:
+        EndLine();
+        afterCr_ = true;
+        break;
+      default:
+        EndLine();
+    }
   }
   return !ended_;
+}
+
+// Nearly every line is seen whole, from its start to its end within one piece: each goes straight
+// into the table, with the parser's state kept in locals while it runs (the records' characters
+// could otherwise alias it).
+std::size_t RecordParser::TakeWholeLines(const char* bytes, std::size_t at, std::size_t size) {
+  AreaRecord* const table = table_.data();
+  int count = count_;
+  bool afterCr = false;
+  bool ended = false;
+  while (at < size) {
+    if (afterCr) {
+      afterCr = false;
+      if (bytes[at] == kLineFeed) {
+        ++at;
+        continue;
+      }
+    }
+    const std::size_t end = FindBreak(bytes, at, size);
+    if (end == size) break;
+    const char ch = bytes[end];
+    // Every line end makes a record, of an empty line too; the end of data makes one only after
+    // a character of the line.
+    if (ch != kEndOfData || end > at) {
+      table[count++] = RecordOf(std::string_view(bytes + at, std::min(end - at, kLineWidth)));
+      ended = count >= kMaxRecords;
+    }
+    at = end + 1;
+    ended = ended || ch == kEndOfData;
+    if (ended) break;
+    afterCr = ch == kCarriageReturn;
+  }
+  count_ = count;
+  afterCr_ = afterCr;
+  ended_ = ended;
+  return at;
 }
 
 void RecordParser::Finish() {
@@ -70,25 +157,29 @@ void RecordParser::Finish() {
 
 void RecordParser::TakeRun(std::string_view run) {
   lineOpen_ = true;
-  // Each field takes characters until it is full; kLineWidth bounds the run.
+  // Each field takes characters until it is full; kLineWidth bounds the run. The column is kept
+  // aside while the characters go in.
+  std::size_t column = column_;
   const auto take = [&](auto& field, std::size_t fieldEnd) {
-    if (column_ >= fieldEnd || run.empty()) return;
-    const std::size_t count = std::min(run.size(), fieldEnd - column_);
+    if (column >= fieldEnd || run.empty()) return;
+    const std::size_t count = std::min(run.size(), fieldEnd - column);
     field.Append(run.substr(0, count));
     run.remove_prefix(count);
-    column_ += count;
+    column += count;
   };
   take(line_.Code, kKindColumn);
   take(line_.Kind, kStateColumn);
   take(line_.State, kDescriptionColumn);
   take(line_.Description, kLineWidth);
+  column_ = column;
 }
 
 void RecordParser::EndLine() {
-  table_[count_++] = line_;
+  table_[static_cast<std::size_t>(count_)] = line_;
   line_ = AreaRecord{};
   column_ = 0;
   lineOpen_ = false;
+  ++count_;
   if (Full()) ended_ = true;
 }
 

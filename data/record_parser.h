@@ -25,6 +25,9 @@ class RecordParser {
   void Finish();
 
  private:
+  // From a line's start, the lines whose ends are in `bytes`; returns where it stopped: at a line
+  // that ends past them, or past the end of the data.
+  std::size_t TakeWholeLines(const char* bytes, std::size_t at, std::size_t size);
   // Ordinary characters of the current line within its first 38, in order.
   void TakeRun(std::string_view run);
   void EndLine();

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "console/upper_case.h"
 #include "data/area_record.h"
 
 namespace kestrun {
@@ -20,5 +21,25 @@ bool IsStateColumnText(std::string_view text);
 // abbreviation counts only where it stands in the State column of a line with a three-character
 // Code and a one-character Kind; every other text counts anywhere.
 bool TextRuleMatches(const AreaRecord& line, std::string_view search);
+
+// The same rule made ready once for one search text, for a pass over many lines.
+class TextRule {
+ public:
+  explicit TextRule(std::string_view search);
+  bool Matches(const AreaRecord& line) const {
+    // In the usual line (a Code of 3, a Kind of 1, a State of 2) the State is at its place: for a
+    // state text, a State that is not it rules the line out at once. Most lines go this way.
+    if (stateColumnOnly_ && line.Code.Length() == 3 && line.Kind.Length() == 1 && line.State.Length() == 2 &&
+        (UpperCase(line.State[0]) != search_[0] || UpperCase(line.State[1]) != search_[1]))
+      return false;
+    return MatchesJoined(line);
+  }
+
+ private:
+  bool MatchesJoined(const AreaRecord& line) const;
+
+  std::string_view search_;
+  bool stateColumnOnly_;  // a state or province abbreviation
+};
 
 }  // namespace kestrun

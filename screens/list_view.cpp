@@ -28,6 +28,7 @@ using keys::kEscape, keys::kF1, keys::kHome, keys::kUp, keys::kPgUp, keys::kEnd,
 constexpr int kLeftKey = keys::kLeft, kRightKey = keys::kRight;  // kLeft and kRight are the window's
 
 // A whole entry row: marker 2, Code 3, 3 blanks, State 2, 2 blanks, Description 32, 23 blanks.
+// Fields are at most that wide, so the blanks after them always make up this width.
 constexpr std::size_t kEntryRowWidth = 67;
 
 constexpr std::array<std::string_view, 5> kHeaders = {
@@ -78,26 +79,51 @@ ScreenText EntryRow(const AreaRecord& entry, bool first) {
   row.Append(hideState ? std::string_view("  ") : entry.State.View());
   row.Append("  ");
   row.Append(entry.Description);
-  row.Append(RepeatChar(' ', 23));
-  // A record with short fields gives a shorter row; blank the rest so that nothing of the entry
-  // shown there before stays beside this one.
-  while (row.Length() < kEntryRowWidth) row.Append(' ');
+  // Blanks to the row's full width (23 after a full record; more after short fields), so that
+  // nothing of the entry shown there before stays beside this one.
+  row.AppendCopies(' ', kEntryRowWidth - row.Length());
   return row;
 }
 
 // Shows sixteen entries from ListPosition on, wrapping around the listing; ListPosition ends one
-// past the last entry shown.
-void ShowPage(Console& console, const Listing& listing, ListViewState& view) {
-  if (listing.ResultCount < 1) return;  // a built listing always holds at least 16 entries
+// past the last entry shown. True when an entry rings the bell (a data byte 7).
+bool ShowPage(Console& console, const Listing& listing, ListViewState& view) {
+  if (listing.ResultCount < 1) return false;  // a built listing always holds at least 16 entries
+  bool rings = false;
   for (int row = 1; row <= kPageRows; ++row) {
     while (view.ListPosition < 1) view.ListPosition += listing.ResultCount;
     if (view.ListPosition > listing.ResultCount) view.ListPosition = 1;
     console.MoveTo(kEntryColumn, kFirstEntryRow - 1 + row);
-    const AreaRecord& entry = listing.ResultList[static_cast<std::size_t>(view.ListPosition - 1)];
-    console.WriteText(EntryRow(entry, view.ListPosition == 1));
+    const AreaRecord& entry = listing.Entry(view.ListPosition - 1);
+    const ScreenText text = EntryRow(entry, view.ListPosition == 1);
+    rings = rings || text.View().find('\a') != std::string_view::npos;
+    console.WriteText(text);
     ++view.ListPosition;
   }
+  return rings;
 }
+
+// The page on the screen while nothing else has drawn since it was shown. Every extended key
+// comes as two codes, and the first (0) asks for the same page again: drawn again, it would give
+// the same cells and leave the cursor and ListPosition where they are, so it is drawn only when
+// an entry would ring the bell again.
+struct ShownPage {
+  bool onScreen = false;
+  int from = 0;  // ListPosition before it was shown, and after
+  int to = 0;
+  bool rings = false;
+
+  void Show(Console& console, const Listing& listing, ListViewState& view) {
+    if (onScreen && view.ListPosition == from && !rings) {
+      view.ListPosition = to;
+      return;
+    }
+    from = view.ListPosition;
+    rings = ShowPage(console, listing, view);
+    to = view.ListPosition;
+    onScreen = true;
+  }
+};
 
 // Moves ListPosition for `key`, counting from one past the page just shown.
 void MoveForKey(ListViewState& view, int resultCount, int key) {
@@ -135,8 +161,9 @@ void RunListView(Console& console, ColourScheme& scheme, const RecordStore& reco
   listing.SearchLength = 0;
   view.ListViewColours = SaveTextColours(scheme);
   BuildScreen(console, scheme, records, listing, view, mode);
+  ShownPage shown;
   for (;;) {
-    ShowPage(console, listing, view);
+    shown.Show(console, listing, view);
     const int key = console.NextKey();
     MoveForKey(view, listing.ResultCount, key);
     if (key == kEscape) {
@@ -144,6 +171,7 @@ void RunListView(Console& console, ColourScheme& scheme, const RecordStore& reco
       return;
     }
     if (key != kF1) continue;
+    shown.onScreen = false;  // the search box draws over it, and what follows draws the page again
     if (RunSearchBox(console, scheme, searchBox, listing)) {
       BuildScreen(console, scheme, records, listing, view, mode);
     } else {

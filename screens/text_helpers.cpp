@@ -14,7 +14,7 @@ void WriteAt(Console& console, const ColourScheme& scheme, std::string_view text
 
 ScreenText RepeatChar(char ch, int count) {
   ScreenText text;
-  for (int i = 0; i < count && i < static_cast<int>(ScreenText::Capacity); ++i) text.Append(ch);
+  if (count > 0) text.AppendCopies(ch, static_cast<std::size_t>(count));
   return text;
 }
 

@@ -78,6 +78,78 @@ TEST_F(ConsoleTest, ControlCharactersMoveTheCursorAndRingTheBell) {
   EXPECT_EQ(Row(1, 5, 7), "ED ");
 }
 
+// Text goes into the cells a row's stretch at a time, and frames and blanks a run at a time; each
+// gives what writing its codes one by one with WriteChar gives, wherever a run starts, wraps,
+// scrolls or meets a control code.
+TEST_F(ConsoleTest, RunsWriteAsTheirCodesOneByOne) {
+  struct Window {
+    int left, top, right, bottom, column, row;
+  } windows[] = {{1, 1, 80, 25, 75, 24}, {3, 2, 6, 3, 2, 2}, {10, 5, 40, 7, 1, 1}, {1, 1, 80, 25, 1, 1}};
+  const std::string texts[] = {
+      "",
+      "plain",
+      std::string(200, 'x'),
+      "AB\rC\nD\b\b\bE\aF",
+      "\n\n\n\n",
+      std::string(37, 'y') + "\r\n" + std::string(90, 'z') + "\a\b",
+      "\x01\x1B\xC4\xFF\x0E\x06",
+      std::string(20, 'a') + "\r" + std::string(20, 'b') + "\b" + std::string(9, 'c'),  // each code alone in 8
+  };
+  const std::uint8_t codes[] = {' ', 196, 'q', 7, 8, 10, 13};
+  for (const Window& w : windows) {
+    const auto check = [&](const auto& inRuns, const auto& oneByOne, const std::string& what) {
+      ScriptedBackend runsBackend, codesBackend;
+      Console runs{runsBackend}, single{codesBackend};
+      for (Console* c : {&runs, &single}) {
+        c->SetBackColour(1);
+        c->WriteText("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
+        c->SetWindow(w.left, w.top, w.right, w.bottom);
+        c->SetTextColour(14);
+        c->MoveTo(w.column, w.row);
+      }
+      inRuns(runs);
+      oneByOne(single);
+      const Screen& a = runs.GetScreen();
+      const Screen& b = single.GetScreen();
+      EXPECT_TRUE(a.cells == b.cells) << what << " in window " << w.left << "," << w.top;
+      EXPECT_EQ(a.cursorColumn, b.cursorColumn) << what;
+      EXPECT_EQ(a.cursorRow, b.cursorRow) << what;
+      EXPECT_EQ(runsBackend.SoundCount(), codesBackend.SoundCount()) << what;
+    };
+    for (const std::string& text : texts)
+      check([&](Console& c) { c.WriteText(text); },
+            [&](Console& c) {
+              for (char ch : text) c.WriteChar(static_cast<std::uint8_t>(ch));
+            },
+            "text of " + std::to_string(text.size()));
+    for (std::uint8_t code : codes)
+      for (int count : {-1, 0, 1, 3, 4, 74, 81, 170}) {
+        check([&](Console& c) { c.WriteRepeated(code, count); },
+              [&](Console& c) {
+                for (int i = 0; i < count; ++i) c.WriteChar(code);
+              },
+              std::to_string(count) + " of " + std::to_string(code));
+        if (code == ' ')
+          check([&](Console& c) { c.WriteBlanks(count); },
+                [&](Console& c) {
+                  for (int i = 0; i < count; ++i) c.WriteChar(' ');
+                },
+                std::to_string(count) + " blanks");
+      }
+  }
+}
+
+TEST_F(ConsoleTest, GlyphsShowControlCodesAndWrapLikeText) {
+  console.SetWindow(1, 1, 4, 2);
+  console.WriteGlyphs(std::string("\a\b\n\rXY", 6));
+  EXPECT_EQ(backend.SoundCount(), 0u);
+  const std::uint8_t shown[] = {7, 8, 10, 13};
+  for (int column = 1; column <= 4; ++column) EXPECT_EQ(screen().At(column, 1).code, shown[column - 1]) << column;
+  EXPECT_EQ(Row(2, 1, 4), "XY  ");
+  EXPECT_EQ(console.CursorColumn(), 3);
+  EXPECT_EQ(console.CursorRow(), 2);
+}
+
 TEST_F(ConsoleTest, ColourNumbersFollowTheTextModeRules) {
   struct Case {
     int fore, back, attribute;

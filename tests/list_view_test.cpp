@@ -210,6 +210,17 @@ TEST_F(ListViewTest, PagingKeysMoveAroundTheCircularListing) {
   }
 }
 
+// A data byte 7 rings the bell each time its entry is written, the 0 of an extended key (which
+// shows the same page again) too.
+TEST_F(ListViewTest, AnEntryThatRingsRingsEachTimeItsPageIsShown) {
+  AddNumbered(20);
+  state->records.RecordTable[14].Description.Assign("Bell\a");
+  backend.QueueKeys({0, kDown, 0, kPgDn, 0});  // pages from 1, 1, 2, 2, 18, 18
+  RunUntilKeysRunOut(UsAreaCodes);
+  EXPECT_EQ(backend.SoundCount(), 4u) << "four of the six pages show entry 15";
+  for (std::size_t i = 0; i < backend.SoundCount(); ++i) EXPECT_EQ(backend.SoundAt(i).hertz, -1);
+}
+
 TEST_F(ListViewTest, YyHidesTheStateAndZzShowsOnlyTheDescription) {
   Add("800", "1", "YY", "Toll free");
   Add("212", "1", "NY", "New York City");
@@ -221,9 +232,9 @@ TEST_F(ListViewTest, YyHidesTheStateAndZzShowsOnlyTheDescription) {
   EXPECT_EQ(RowText(Shown(), 9, 6, 49), "            Manhattan and the Bronx" + std::string(9, ' '));
   EXPECT_EQ(RowText(Shown(), 10, 6, 49), "  yy1   yy  lower case is no marker" + std::string(9, ' '));
   // Only the row shown is changed, not the listing.
-  EXPECT_EQ(state->listing.ResultList[0].State.View(), "YY");
-  EXPECT_EQ(state->listing.ResultList[2].Code.View(), "999");
-  EXPECT_EQ(state->listing.ResultList[2].State.View(), "ZZ");
+  EXPECT_EQ(state->listing.Entry(0).State.View(), "YY");
+  EXPECT_EQ(state->listing.Entry(2).Code.View(), "999");
+  EXPECT_EQ(state->listing.Entry(2).State.View(), "ZZ");
 }
 
 TEST_F(ListViewTest, AShortRowLeavesNothingOfTheEntryShownBeforeIt) {

@@ -34,7 +34,7 @@ class ListingTest : public ::testing::Test {
     BuildListing(state->listing, state->records, mode);
     std::vector<std::string> listed;
     for (int i = 0; i < state->listing.ResultCount; ++i) {
-      const AreaRecord& record = state->listing.ResultList[i];
+      const AreaRecord& record = state->listing.Entry(i);
       if (record.Code.View() != "   ") listed.emplace_back(record.Description.View());
     }
     return listed;
@@ -132,6 +132,44 @@ TEST_F(SearchTest, TheTextRuleTakesOneLineAlone) {
   EXPECT_TRUE(TextRuleMatches(state->records.RecordTable[3], "ON"));
   EXPECT_FALSE(TextRuleMatches(state->records.RecordTable[4], "TX"));  // State at position 4
   EXPECT_FALSE(TextRuleMatches(state->records.RecordTable[0], ""));
+}
+
+// The search looks at the joined line eight characters at a time: a text counts wherever it
+// starts and ends, across field edges and to the line's last character, and only a to z are
+// upper-cased (code page 437's letters above 127 stay as they are).
+TEST(TextRuleTest, FindsTextAtEveryPlaceOfTheJoinedLine) {
+  AreaRecord line;
+  line.Code.Assign("512");
+  line.Kind.Assign("1");
+  line.State.Assign("tx");
+  line.Description.Assign("Austin, Round Rock \xE1 Georgetown.");  // 32 characters
+  const std::string joined = "5121TXAUSTIN, ROUND ROCK \xE1 GEORGETOWN.";
+  ASSERT_EQ(joined.size(), 38u);
+  for (std::size_t length = 1; length <= 9; ++length) {
+    for (std::size_t at = 0; at + length <= joined.size(); ++at) {
+      const std::string text = joined.substr(at, length);
+      if (length == 2 && IsStateColumnText(text)) continue;  // the state rule, tested above
+      EXPECT_TRUE(TextRuleMatches(line, text)) << text << " at " << at;
+      std::string changed = text;
+      changed.back() = '#';  // no '#' in the line
+      EXPECT_FALSE(TextRuleMatches(line, changed)) << changed << " at " << at;
+    }
+  }
+  EXPECT_TRUE(TextRuleMatches(line, "TX")) << "lower-case state, upper-cased";
+  EXPECT_FALSE(TextRuleMatches(line, "\xC1")) << "0xE1 is no lower-case letter";
+  EXPECT_FALSE(TextRuleMatches(line, joined + "N")) << "longer than the line";
+
+  AreaRecord shorter;  // a short Code moves the State off its place; a line of one field
+  shorter.Code.Assign("44");
+  shorter.Kind.Assign("3");
+  shorter.State.Assign("NY");
+  shorter.Description.Assign("NY");
+  EXPECT_FALSE(TextRuleMatches(shorter, "NY")) << "found first at position 3";
+  EXPECT_TRUE(TextRuleMatches(shorter, "3NYN"));
+  AreaRecord codeOnly;
+  codeOnly.Code.Assign("9");
+  EXPECT_TRUE(TextRuleMatches(codeOnly, "9"));
+  EXPECT_FALSE(TextRuleMatches(codeOnly, "99"));
 }
 
 // Canada's provinces and territories take the state-column rule beside the US abbreviations.
@@ -323,9 +361,9 @@ TEST_F(ListingTest, ShortListingsArePaddedToSixteenBlankRecords) {
   Add("214", "1", "TX", "Dallas");
   BuildListing(state->listing, state->records, UsAreaCodes);
   ASSERT_EQ(state->listing.ResultCount, 16);
-  EXPECT_EQ(state->listing.ResultList[2].Description, "Dallas");
+  EXPECT_EQ(state->listing.Entry(2).Description, "Dallas");
   for (int i = 3; i < 16; ++i) {
-    const AreaRecord& blank = state->listing.ResultList[i];
+    const AreaRecord& blank = state->listing.Entry(i);
     EXPECT_EQ(blank.Code, "   ") << i;
     EXPECT_EQ(blank.Kind, " ") << i;
     EXPECT_EQ(blank.State, "  ") << i;
@@ -334,17 +372,17 @@ TEST_F(ListingTest, ShortListingsArePaddedToSixteenBlankRecords) {
   state->records.RecordCount = 0;
   BuildListing(state->listing, state->records, WholeDatabase);
   EXPECT_EQ(state->listing.ResultCount, 16);
-  EXPECT_EQ(state->listing.ResultList[0].Code, "   ");
+  EXPECT_EQ(state->listing.Entry(0).Code, "   ");
 }
 
 TEST_F(ListingTest, AFullTableIsListedWhole) {
   for (int i = 0; i < kMaxRecords; ++i) Add(std::to_string(100 + i), i % 2 ? "1" : "2", "TX", "x");
   BuildListing(state->listing, state->records, WholeDatabase);
   EXPECT_EQ(state->listing.ResultCount, kMaxRecords);
-  EXPECT_EQ(state->listing.ResultList[kMaxRecords - 1].Code, "859");
+  EXPECT_EQ(state->listing.Entry(kMaxRecords - 1).Code, "859");
   BuildListing(state->listing, state->records, UsAreaCodes);
   EXPECT_EQ(state->listing.ResultCount, kMaxRecords / 2);
-  EXPECT_EQ(state->listing.ResultList[0].Code, "101");
+  EXPECT_EQ(state->listing.Entry(0).Code, "101");
 }
 
 TEST(StateAbbreviationsTest, FiftyOneSortedTwoLetterTexts) {

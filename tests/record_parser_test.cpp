@@ -52,6 +52,28 @@ TEST(RecordParserTest, ReadEdgesChangeNothing) {
   }
 }
 
+// Line ends are looked for eight bytes at a time, among the codes below 0x1B: the others of them
+// (tab, NUL, 0x19) are characters like any, and so is 0x1B.
+TEST(RecordParserTest, OtherControlCodesAreCharactersOfTheLine) {
+  using namespace std::string_literals;
+  const std::string eight = "5121TXab";
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"512\t1\0TX\x19" "Austin\r\n416"s, {"512|\t|1\0|TX\x19" "Austin"s, "416|||"}},
+      {eight + "\r\n" + eight + "\n" + eight + "\x1A", {"512|1|TX|ab", "512|1|TX|ab", "512|1|TX|ab"}},
+      {eight + "\t\x1B\x19" "cdefgh\r" + eight + eight + "\r\n", {"512|1|TX|ab\t\x1B\x19" "cdefgh", "512|1|TX|ab5121TXab"}},
+      {"\0\0\0\0\0\0\0\n\r\r\n"s, {"\0\0\0|\0|\0\0|\0"s, "|||", "|||"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Parse({c.bytes}), c.expected) << c.bytes;
+    std::vector<std::string> bytes;
+    for (char ch : c.bytes) bytes.emplace_back(1, ch);
+    EXPECT_EQ(Parse(bytes), c.expected) << "byte by byte: " << c.bytes;
+  }
+}
+
 TEST(RecordParserTest, FeedReportsTheEndOfTheData) {
   auto table = std::make_unique<std::array<AreaRecord, kMaxRecords>>();
   int count = 0;

@@ -48,7 +48,7 @@ std::vector<std::string> ListedCodes(ViewMode mode, std::string_view text) {
   BuildListing(state->listing, state->records, mode);
   std::vector<std::string> codes;
   for (int i = 0; i < state->listing.ResultCount; ++i) {
-    const AreaRecord& r = state->listing.ResultList[i];
+    const AreaRecord& r = state->listing.Entry(i);
     if (r.Code.View() != "   ") codes.emplace_back(r.Code.View());
   }
   return codes;

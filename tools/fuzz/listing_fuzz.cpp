@@ -50,11 +50,11 @@ void CheckSearchBuild(const RecordStore& records, const Listing& listing, ViewMo
   std::size_t next = 0;
   int entry = 0;
   for (; entry < listing.ResultCount; ++entry) {
-    while (next < count && !SameRecord(records.RecordTable[next], listing.ResultList[entry])) ++next;
+    while (next < count && !SameRecord(records.RecordTable[next], listing.Entry(entry))) ++next;
     if (next == count) break;
     listed.push_back(next++);
   }
-  for (; entry < listing.ResultCount; ++entry) Check(listing.ResultList[entry].Code == "   ", "an entry that is no line");
+  for (; entry < listing.ResultCount; ++entry) Check(listing.Entry(entry).Code == "   ", "an entry that is no line");
   // Each listed line comes with its whole group, led by a record that passes the Kind test.
   for (std::size_t k = 0; k < listed.size(); ++k) {
     const std::size_t line = listed[k];
