@@ -1,9 +1,10 @@
 #include "data/text_rule.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <tuple>
 #include <type_traits>
 
 #include "console/byte_words.h"
@@ -27,17 +28,50 @@ constexpr std::size_t kJoinedWidth = 3 + 1 + 2 + 32;
 // In a line whose Code has 3 characters and Kind 1, the State starts here (0-based).
 constexpr std::size_t kStateOffset = 4;
 
-// The joined text, in whole 8-byte words with room for the last word a search reads.
-using Joined = std::array<char, 40>;
-static_assert(kJoinedWidth <= std::tuple_size_v<Joined>);
+// The joined text, in whole 8-byte words.
+constexpr std::size_t kJoinedWords = (kJoinedWidth + 7) / 8;
+using Joined = std::array<char, 8 * kJoinedWords>;
+
+// The characters from `chars` on, `count` (at most 8) of them, as the low bytes of a word (on a
+// little-endian machine). Put together in a register: a copy into a word in memory read back
+// whole would wait as above.
+template <std::size_t Count>
+std::uint64_t LoadLow(const char* chars) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < Count; ++i) word |= std::uint64_t{static_cast<unsigned char>(chars[i])} << (8 * i);
+  return word;
+}
+
+// JoinUpper for the usual line (a Code of 3, a Kind of 1 and a State of 2) on a little-endian
+// machine: each word is put together from the fields in registers, upper-cased and stored once.
+// A word read back from several narrower copies would wait for each of them (a store reaches a
+// load early only when it covers the whole load), and that wait was most of a search's time.
+template <std::size_t Words>
+std::size_t JoinUsualUpper(const AreaRecord& line, Joined& joined) {
+  const char* const description = line.Description.View().data();
+  const std::uint64_t head = LoadLow<3>(line.Code.View().data()) | LoadLow<1>(line.Kind.View().data()) << 24 |
+                             LoadLow<2>(line.State.View().data()) << 32 | LoadLow<2>(description) << 48;
+  words::Store(joined.data(), words::UpperCaseWord(head));
+  if constexpr (Words > 1) {
+    static_assert(Words == kJoinedWords, "the head word, then the description's characters 2 to 31");
+    for (std::size_t word = 1; word < 4; ++word)
+      words::Store(joined.data() + 8 * word, words::UpperCaseWord(words::Load(description + 8 * word - 6)));
+    words::Store(joined.data() + 32, words::UpperCaseWord(words::Load(description + 24) >> 16));  // 26 to 31
+  }
+  return 6 + line.Description.Length();
+}
 
 // The line's four fields joined as stored into `joined`, correct and upper-cased in its first
-// `Words` 8-byte words; returns the joined length. Each field is copied at its full width (or as
-// far as those words reach), the next laid over what lies past its length, and the text is
-// upper-cased a word at a time: fixed-size copies, no loop a character.
+// `Words` 8-byte words; returns the joined length. Other lines than the usual one: each field is
+// copied at its full width (or as far as those words reach), the next laid over what lies past
+// its length, and the text upper-cased a word at a time.
 template <std::size_t Words>
 std::size_t JoinUpper(const AreaRecord& line, Joined& joined) {
-  static_assert(Words * 8 <= std::tuple_size_v<Joined>);
+  static_assert(Words <= kJoinedWords);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (line.Code.Length() == 3 && line.Kind.Length() == 1 && line.State.Length() == 2)
+      return JoinUsualUpper<Words>(line, joined);
+  }
   std::size_t length = 0;
   const auto put = [&](const auto& field) {
     constexpr std::size_t kWidth = std::remove_reference_t<decltype(field)>::Capacity;
@@ -55,15 +89,32 @@ std::size_t JoinUpper(const AreaRecord& line, Joined& joined) {
 
 // Where `search` (not empty) first stands in the first `length` characters of `text`, or npos.
 // Eight positions at a time are first tested for the search's first character: most hold none.
+// A longer text is looked at further only where its second character follows too.
 std::size_t FindFirst(const Joined& text, std::size_t length, std::string_view search) {
   if (search.size() > length) return std::string_view::npos;
   const std::size_t last = length - search.size();  // the last position where it fits
-  const std::string_view rest = search.substr(1);
+  const char first = search[0];
+  const char second = search.size() > 1 ? search[1] : '\0';
+  const std::string_view rest = search.substr(std::min<std::size_t>(search.size(), 2));
+  const auto standsAt = [&](std::size_t at) {
+    return search.size() == 1 ||
+           (text[at + 1] == second && std::equal(rest.begin(), rest.end(), text.begin() + static_cast<std::ptrdiff_t>(at) + 2));
+  };
   for (std::size_t block = 0; block <= last; block += 8) {
-    if (!words::HoldsByte(words::Load(text.data() + block), static_cast<unsigned char>(search[0]))) continue;
-    const std::size_t end = std::min(block + 8, last + 1);
-    for (std::size_t at = block; at < end; ++at)
-      if (text[at] == search[0] && std::string_view(text.data() + at + 1, rest.size()) == rest) return at;
+    std::uint64_t places = words::BytesBelow(words::Load(text.data() + block) ^ (words::kOnes * static_cast<unsigned char>(first)), 1);
+    if (places == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The flags from the lowest up, in the characters' order; every place of the first
+      // character is flagged.
+      for (; places != 0; places &= places - 1) {
+        const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(places) / 8);
+        if (at > last) break;
+        if (text[at] == first && standsAt(at)) return at;
+      }
+    } else {
+      for (std::size_t at = block; at < std::min(block + 8, last + 1); ++at)
+        if (text[at] == first && standsAt(at)) return at;
+    }
   }
   return std::string_view::npos;
 }
@@ -99,7 +150,7 @@ bool TextRule::MatchesJoined(const AreaRecord& line) const {
   // state match, even when it also stands in the State column. The characters up to the State's
   // end, all in the first word, decide that.
   if (stateColumnOnly_) return FoundFirstAtState(joined, JoinUpper<1>(line, joined), search_);
-  const std::size_t length = JoinUpper<std::tuple_size_v<Joined> / 8>(line, joined);
+  const std::size_t length = JoinUpper<kJoinedWords>(line, joined);
   return FindFirst(joined, length, search_) != std::string_view::npos;
 }
 

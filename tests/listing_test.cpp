@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "console/upper_case.h"
 #include "testing/scripted_backend.h"
 
 namespace kestrun {
@@ -158,6 +159,20 @@ TEST(TextRuleTest, FindsTextAtEveryPlaceOfTheJoinedLine) {
   EXPECT_TRUE(TextRuleMatches(line, "TX")) << "lower-case state, upper-cased";
   EXPECT_FALSE(TextRuleMatches(line, "\xC1")) << "0xE1 is no lower-case letter";
   EXPECT_FALSE(TextRuleMatches(line, joined + "N")) << "longer than the line";
+
+  // Every length of description, over the characters a longer one left past its end.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz012345";
+  for (std::size_t length = 0; length <= 32; ++length) {
+    AreaRecord each = line;
+    each.Description.Assign(std::string(32, '#'));
+    each.Description.Assign(letters.substr(0, length));
+    std::string upper = "5121TX";
+    for (char ch : letters.substr(0, length)) upper += UpperCase(ch);
+    EXPECT_TRUE(TextRuleMatches(each, upper)) << length;
+    EXPECT_TRUE(TextRuleMatches(each, upper.substr(upper.size() - 1))) << length;
+    EXPECT_FALSE(TextRuleMatches(each, upper + "#")) << length << ": past the description's end";
+    EXPECT_FALSE(TextRuleMatches(each, "#")) << length;
+  }
 
   AreaRecord shorter;  // a short Code moves the State off its place; a line of one field
   shorter.Code.Assign("44");
