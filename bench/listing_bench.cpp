@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/program_state.h"
+#include "bench/ratio_reporter.h"
 #include "data/listing.h"
 #include "testing/scripted_backend.h"
 
@@ -75,24 +76,13 @@ BENCHMARK_CAPTURE(BuildWithSearch, UsNoSearch, UsAreaCodes, "");
 BENCHMARK_CAPTURE(BuildWithSearch, NumberNANP, WholeDatabase, "(512) 555-0100");
 BENCHMARK_CAPTURE(BuildWithSearch, NumberAbroad, WholeDatabase, "+214 555 0100");  // a Kind 3 code here
 
-// Prints the console report and keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace kestrun
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  kestrun::RatioReporter reporter;
+  kestrun::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
