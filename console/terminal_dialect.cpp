@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 
 #include "console/capability_format.h"
 
@@ -96,19 +97,8 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   repeat = Length(TermString::RepeatChar, 'x', kScreenColumns) > 0;
 }
 
-namespace {
-
-// A prepared string's length, or the large number that rules it out where it is too long.
-inline int Capped(const CapabilityTemplate& prepared, int first, int second) {
-  const int length = prepared.Length(first, second);
-  return length <= static_cast<int>(TerminalDialect::kMaxSequenceBytes) ? length : 1000;
-}
-
-}  // namespace
-
-int TerminalDialect::Cached(std::int8_t& slot, TermString which, int first, int second) const {
-  if (const CapabilityTemplate* prepared = TemplateOf(which)) return Capped(*prepared, first, second);
-  if (slot == 0) slot = static_cast<std::int8_t>(Length(which, first, second));
+int TerminalDialect::Lengthen(std::int8_t& slot, TermString which, int first, int second) const {
+  slot = static_cast<std::int8_t>(Length(which, first, second));
   return slot < 0 ? 1000 : slot;
 }
 
@@ -130,24 +120,6 @@ int TerminalDialect::MoveToColumn(int column) const {
 
 int TerminalDialect::MoveLength(int fromColumn, int fromRow, int column, int row) const {
   if (!cursorAddress) return AnsiMoveLength(column, row);
-  // Asked for many times a frame: the prepared strings without the detour through the caches.
-  const CapabilityTemplate* address = TemplateOf(TermString::CursorAddress);
-  const CapabilityTemplate* toColumn = columnAddress_ ? TemplateOf(TermString::ColumnAddress) : nullptr;
-  const CapabilityTemplate* right = rightCursor_ ? TemplateOf(TermString::ParmRightCursor) : nullptr;
-  if (address != nullptr && (toColumn != nullptr || !columnAddress_) && (right != nullptr || !rightCursor_)) {
-    int best = Capped(*address, row - 1, column - 1);
-    if (fromRow != row) return best;
-    if (toColumn != nullptr) best = std::min(best, Capped(*toColumn, column - 1, 0));
-    if (fromColumn != 0 && column > fromColumn) {
-      const int steps = column - fromColumn;
-      if (steps == 1 && !rightOne_.Empty()) {
-        best = std::min(best, static_cast<int>(rightOne_.Length()));
-      } else if (right != nullptr) {
-        best = std::min(best, Capped(*right, steps, 0));
-      }
-    }
-    return best;
-  }
   int best = MoveTo(column, row);
   if (fromRow != row) return best;
   best = std::min(best, MoveToColumn(column));
@@ -155,38 +127,21 @@ int TerminalDialect::MoveLength(int fromColumn, int fromRow, int column, int row
   return best;
 }
 
-int TerminalDialect::AttributeLength(std::uint8_t attribute, int& sent) const {
-  if (attribute == sent) return 0;
-  const auto fore = static_cast<std::size_t>(Attribute::Fore(attribute));
-  const auto back = static_cast<std::size_t>(Attribute::Back(attribute));
-  const bool blink = Attribute::Blink(attribute);
+namespace {
+
+// Counts the bytes a colour change would put, for weighing ways of drawing without building them.
+struct ByteCount {
   int length = 0;
-  if (colours_ && !fore_[fore].Empty() && (!blink || !blink_.Empty())) {
-    const auto last = static_cast<std::uint8_t>(std::max(sent, 0));
-    const bool changes = sent >= 0 && !(Attribute::Blink(last) && !blink);
-    if (!changes) length += static_cast<int>(reset_.Length());
-    if (!changes || static_cast<std::size_t>(Attribute::Fore(last)) != fore) length += static_cast<int>(fore_[fore].Length());
-    if (!changes || static_cast<std::size_t>(Attribute::Back(last)) != back) length += static_cast<int>(back_[back].Length());
-    if (blink && (!changes || !Attribute::Blink(last))) length += static_cast<int>(blink_.Length());
-  } else {
-    // ESC [ 0 ; 3x or 9x ; 4x [;5] m
-    length = 4 + 2 + 1 + 2 + (blink ? 2 : 0) + 1;
-  }
-  sent = attribute;
-  return length;
-}
+  void Put(std::string_view bytes) { length += static_cast<int>(bytes.size()); }
+  void Put(char) { ++length; }
+  void PutNumber(int value) { length += Digits(value); }
+};
 
-int TerminalDialect::BackgroundLength(std::uint8_t attribute, int& sent) const {
-  if (sent >= 0 && Attribute::Back(static_cast<std::uint8_t>(sent)) == Attribute::Back(attribute)) return 0;
-  if (colours_ && sent >= 0) {
-    const auto last = static_cast<std::uint8_t>(sent);
-    sent = Attribute::Make(Attribute::Fore(last), Attribute::Back(attribute), Attribute::Blink(last));
-    return static_cast<int>(back_[static_cast<std::size_t>(Attribute::Back(attribute))].Length());
-  }
-  return AttributeLength(attribute, sent);
-}
+}  // namespace
 
-void TerminalDialect::SendChangedAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+// Sending a colour and counting its bytes are the same steps, into a frame or into a count.
+template <class Sink>
+void TerminalDialect::EmitAttribute(std::uint8_t attribute, int& sent, Sink& out) const {
   const auto fore = static_cast<std::size_t>(Attribute::Fore(attribute));
   const auto back = static_cast<std::size_t>(Attribute::Back(attribute));
   const bool blink = Attribute::Blink(attribute);
@@ -194,30 +149,52 @@ void TerminalDialect::SendChangedAttribute(std::uint8_t attribute, int& sent, By
     const auto last = static_cast<std::uint8_t>(std::max(sent, 0));
     // Only what differs, unless blinking stops or nothing is known: only a reset ends it.
     const bool changes = sent >= 0 && !(Attribute::Blink(last) && !blink);
-    if (!changes) out.Put(reset_);
-    if (!changes || static_cast<std::size_t>(Attribute::Fore(last)) != fore) out.Put(fore_[fore]);
-    if (!changes || static_cast<std::size_t>(Attribute::Back(last)) != back) out.Put(back_[back]);
-    if (blink && (!changes || !Attribute::Blink(last))) out.Put(blink_);
+    if (!changes) out.Put(reset_.View());
+    if (!changes || static_cast<std::size_t>(Attribute::Fore(last)) != fore) out.Put(fore_[fore].View());
+    if (!changes || static_cast<std::size_t>(Attribute::Back(last)) != back) out.Put(back_[back].View());
+    if (blink && (!changes || !Attribute::Blink(last))) out.Put(blink_.View());
   } else {
-    out.Put("\x1b[0;");
+    out.Put(std::string_view("\x1b[0;"));
     out.PutNumber((fore < 8 ? 30 : 90) + kAnsiOfDos[fore & 7]);
     out.Put(';');
     out.PutNumber(40 + kAnsiOfDos[back]);
-    if (blink) out.Put(";5");
+    if (blink) out.Put(std::string_view(";5"));
     out.Put('m');
   }
   sent = attribute;
 }
 
-void TerminalDialect::SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+template <class Sink>
+void TerminalDialect::EmitBackground(std::uint8_t attribute, int& sent, Sink& out) const {
   if (sent >= 0 && Attribute::Back(static_cast<std::uint8_t>(sent)) == Attribute::Back(attribute)) return;
   if (colours_ && sent >= 0) {
     const auto last = static_cast<std::uint8_t>(sent);
-    out.Put(back_[static_cast<std::size_t>(Attribute::Back(attribute))]);
+    out.Put(back_[static_cast<std::size_t>(Attribute::Back(attribute))].View());
     sent = Attribute::Make(Attribute::Fore(last), Attribute::Back(attribute), Attribute::Blink(last));
     return;
   }
-  SendAttribute(attribute, sent, out);
+  if (attribute != sent) EmitAttribute(attribute, sent, out);
+}
+
+void TerminalDialect::SendChangedAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+  EmitAttribute(attribute, sent, out);
+}
+
+void TerminalDialect::SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const {
+  EmitBackground(attribute, sent, out);
+}
+
+int TerminalDialect::AttributeLength(std::uint8_t attribute, int& sent) const {
+  if (attribute == sent) return 0;
+  ByteCount count;
+  EmitAttribute(attribute, sent, count);
+  return count.length;
+}
+
+int TerminalDialect::BackgroundLength(std::uint8_t attribute, int& sent) const {
+  ByteCount count;
+  EmitBackground(attribute, sent, count);
+  return count.length;
 }
 
 int TerminalDialect::Length(TermString which, int first, int second) const {

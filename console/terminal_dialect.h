@@ -57,12 +57,25 @@ class TerminalDialect {
  private:
   // The bytes of a capability expanded with its parameters, -1 when it cannot be used.
   int Length(TermString which, int first = 0, int second = 0) const;
-  // The same, kept in `slot` once found; a large number when it cannot be used.
-  int Cached(std::int8_t& slot, TermString which, int first, int second = 0) const;
+  // The same, from the prepared string where there is one, else kept in `slot` once found; a
+  // large number when it cannot be used. Asked for many times a frame, so inline.
+  int Cached(std::int8_t& slot, TermString which, int first, int second = 0) const {
+    if (const CapabilityTemplate* prepared = TemplateOf(which)) {
+      const int length = prepared->Length(first, second);
+      return length <= static_cast<int>(kMaxSequenceBytes) ? length : 1000;
+    }
+    if (slot != 0) return slot < 0 ? 1000 : slot;
+    return Lengthen(slot, which, first, second);
+  }
+  int Lengthen(std::int8_t& slot, TermString which, int first, int second) const;
   int MoveTo(int column, int row) const;  // cup
   int MoveRight(int steps) const;         // cuf, or cuf1 for one
   int MoveToColumn(int column) const;     // hpa
   void SendChangedAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const;
+  template <class Sink>
+  void EmitAttribute(std::uint8_t attribute, int& sent, Sink& out) const;
+  template <class Sink>
+  void EmitBackground(std::uint8_t attribute, int& sent, Sink& out) const;
   // The prepared form of a parameterised string, where it has the common shape.
   const CapabilityTemplate* TemplateOf(TermString which) const {
     const std::uint8_t slot = prepared_[static_cast<std::size_t>(which)];
@@ -75,7 +88,7 @@ class TerminalDialect {
   std::array<Sequence, 8> back_{};
   Sequence reset_, blink_, rightOne_;
   bool columnAddress_ = false, rightCursor_ = false;
-  // cup, hpa, cuf, ech and rep, in that order; by TermString, the ready ones (else null).
+  // cup, hpa, cuf, ech and rep, in that order, where each has the common shape.
   std::array<CapabilityTemplate, 5> templates_{};
   // By TermString: 1 + the index of its ready template, 0 for none (indices keep a copy right).
   std::array<std::uint8_t, TerminalCapabilities::kStrings> prepared_{};
