@@ -196,19 +196,20 @@ const TerminalRenderer::ChangeMask& TerminalRenderer::ShownChanges(const Screen&
   return shownChanges_[index];
 }
 
+const TerminalRenderer::ChangeMask& TerminalRenderer::ChangesOf(const Screen& screen, int row, const Shown& shown,
+                                                               ChangeMask& scratch) const {
+  if (&shown == &shown_) return ShownChanges(screen, row);
+  MarkChanges(screen, row, shown, scratch);
+  return scratch;
+}
+
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
   if (known && shown.RowHolds(screen, row, row)) return;
   // Which cells need drawing, found once: the loop below asks for each many times.
   ChangeMask own;
-  const ChangeMask* marked = &own;
-  if (&shown == &shown_) {
-    marked = &ShownChanges(screen, row);
-    shownChangesKept_[static_cast<std::size_t>(row - 1)] = false;  // the row is drawn now
-  } else {
-    MarkChanges(screen, row, shown, own);
-  }
-  const ChangeMask& mask = *marked;
+  const ChangeMask& mask = ChangesOf(screen, row, shown, own);
+  if (&shown == &shown_) shownChangesKept_[static_cast<std::size_t>(row - 1)] = false;  // the row is drawn now
   auto changed = [&](int column) { return mask[static_cast<std::size_t>(column)]; };
   auto nextChange = [&](int column) {
     while (!mask[static_cast<std::size_t>(column)]) ++column;  // the mark past the last column stops it
@@ -344,38 +345,33 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
   std::copy_n(RowCells(screen, row), kScreenColumns, &shown.At(1, row));
 }
 
-int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const {
-  constexpr int kMove = 6, kColour = 5;
+// About the bytes RenderRow sends for the cells `drawn` picks: a move before each run of them, a
+// colour wherever it changes, the glyphs.
+template <class Drawn>
+int TerminalRenderer::EstimateCells(const Screen& screen, int row, Drawn drawn) const {
   const Cell* cells = RowCells(screen, row);
   int bytes = 0, sent = -1;
+  bool inRun = false;
   for (int column = 1; column <= kScreenColumns; ++column) {
-    if (!mask[static_cast<std::size_t>(column)]) continue;
-    bytes += kMove;
-    for (; column <= kScreenColumns && mask[static_cast<std::size_t>(column)]; ++column) {
-      const Cell& cell = cells[column - 1];
-      if (cell.attribute != sent) bytes += kColour, sent = cell.attribute;
-      bytes += GlyphLength(cell.code);
+    const Cell& cell = cells[column - 1];
+    if (!drawn(column, cell)) {
+      inRun = false;
+      continue;
     }
+    if (!inRun) bytes += kEstimatedMove, inRun = true;
+    if (cell.attribute != sent) bytes += kEstimatedColour, sent = cell.attribute;
+    bytes += GlyphLength(cell.code);
   }
   return bytes;
 }
 
+int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const {
+  return EstimateCells(screen, row, [&](int column, const Cell&) { return mask[static_cast<std::size_t>(column)]; });
+}
+
 int TerminalRenderer::EstimateCleared(const Screen& screen, int row, int back) const {
-  constexpr int kMove = 6, kColour = 5;
-  const Cell* cells = RowCells(screen, row);
-  int bytes = 0, sent = -1;
-  bool inRun = false;
-  for (int column = 0; column < kScreenColumns; ++column) {
-    const Cell& cell = cells[column];
-    if (Blank(cell.code) && Attribute::Back(cell.attribute) == back) {
-      inRun = false;
-      continue;
-    }
-    if (!inRun) bytes += kMove, inRun = true;
-    if (cell.attribute != sent) bytes += kColour, sent = cell.attribute;
-    bytes += GlyphLength(cell.code);
-  }
-  return bytes;
+  return EstimateCells(screen, row,
+                       [&](int, const Cell& cell) { return !Blank(cell.code) || Attribute::Back(cell.attribute) != back; });
 }
 
 bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown) {
@@ -401,21 +397,19 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     if (!same[static_cast<std::size_t>(row)]) ++changedRows;
   }
   if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
-  // A screen of blanks on one background (the screen left at the end, say) is the clear alone,
-  // shorter than drawing three changed rows takes: a move and a glyph each at least.
-  if (!dialect_.clear.Empty() && dialect_.clear.Length() * 6 < 5 * 3 * 7 && BlankOnOneBackground(screen, rowsShown))
-    return ClearChoice{1, static_cast<int>(dialect_.clear.Length()), kScreenColumns * kScreenRows * 8};
+  // A screen of blanks on one background (the screen left at the end, say) is the clear alone:
+  // the three changed rows take a move and a glyph each at least, so where the clear is clearly
+  // shorter than that, the diff need not be weighed.
+  const int leastDiff = 3 * (kEstimatedMove + 1);
+  const int clearBytes = static_cast<int>(dialect_.clear.Length());
+  if (clearBytes > 0 && clearBytes * kCloseCall < leastDiff * (kCloseCall - 1) && BlankOnOneBackground(screen, rowsShown))
+    return ClearChoice{1, clearBytes, kScreenColumns * kScreenRows * kEstimatedMove};
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
   for (int row = 1; row <= rowsShown; ++row) {
     if (same[static_cast<std::size_t>(row)]) continue;
-    if (&shown == &shown_) {
-      changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, ShownChanges(screen, row));
-    } else {
-      MarkChanges(screen, row, shown, mask);
-      changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, mask);
-    }
+    changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
     choice.diffBytes += changing[static_cast<std::size_t>(row)];
   }
   // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
@@ -536,19 +530,14 @@ void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, cons
   ChangeMask mask;
   drawn = 0;
   for (int row = block.top; row <= block.bottom; ++row) {
-    if (&shown == &shown_) {
-      drawn += EstimateRow(screen, row, ShownChanges(screen, row));
-    } else {
-      MarkChanges(screen, row, shown, mask);
-      drawn += EstimateRow(screen, row, mask);
-    }
+    drawn += EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
   }
   // Moved, the rows of the block show what they should but the new one, drawn whole, after two
   // line operations and the moves to them.
   const int fresh = block.direction == 1 ? block.bottom : block.top;
   mask.fill(true);
   mask[0] = false;
-  moved = EstimateRow(screen, fresh, mask) + 4 * 6;
+  moved = EstimateRow(screen, fresh, mask) + 4 * kEstimatedMove;
 }
 
 bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block,

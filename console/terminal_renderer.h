@@ -103,6 +103,8 @@ class TerminalRenderer {
   // The same for what the terminal shows now (shown_), kept until the row is drawn: the estimates
   // and the plain cell diff of a frame ask for the same rows.
   const ChangeMask& ShownChanges(const Screen& screen, int row) const;
+  // The changes of `row` against `shown`: those kept for shown_, else found into `scratch`.
+  const ChangeMask& ChangesOf(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const;
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
   struct ClearChoice {
@@ -112,8 +114,11 @@ class TerminalRenderer {
   };
   ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
   static bool BlankOnOneBackground(const Screen& screen, int rowsShown);
-  // About the bytes RenderRow sends for the cells `mask` marks: a move for each run, a colour
-  // where it changes, the glyphs.
+  // What an estimate counts for a cursor move and for a colour change.
+  static constexpr int kEstimatedMove = 6, kEstimatedColour = 5;
+  template <class Drawn>
+  int EstimateCells(const Screen& screen, int row, Drawn drawn) const;
+  // The estimate for the cells `mask` marks.
   int EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const;
   // The same for the cells of `row` that are not blank on background `back`, as after a clear.
   int EstimateCleared(const Screen& screen, int row, int back) const;
