@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/deadline_wait.h"
 #include "console/terminal_family.h"
 
 namespace kestrun {
@@ -24,10 +25,11 @@ TerminalFamily FamilyFromTerm(std::string_view term);
 
 class KeyDecoder {
  public:
-  // A time on any steady clock since its epoch, in nanoseconds: a deadline is never rounded.
-  using Time = std::chrono::nanoseconds;
-  // Deadline() when nothing is pending.
-  static constexpr Time kNoDeadline = Time::max();
+  // A time on any steady clock since its epoch, in nanoseconds (the terminal's monotonic time):
+  // a deadline is never rounded.
+  using Time = MonotonicTime;
+  // Deadline() when nothing is pending: the wait's own "no deadline".
+  static constexpr Time kNoDeadline = kestrun::kNoDeadline;
   // How long a lone ESC waits for the rest of a sequence before it counts as the Escape key.
   static constexpr std::chrono::milliseconds kEscapeTimeout{50};
   // Codes held for the caller. One byte yields at most four codes, so feeding up to 256 bytes
