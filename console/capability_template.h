@@ -55,6 +55,8 @@ class CapabilityTemplate {
     return LongDigits(value);
   }
   static int LongDigits(int value);
+  // Put for the common parameters, all at once; false, with nothing put, for others.
+  bool PutShort(int first, int second, ByteWriter& out) const;
 
   std::array<Piece, kMaxPieces> pieces_{};
   std::array<char, kMaxText> text_{};

@@ -1,6 +1,7 @@
 #include "console/terminal_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -40,6 +41,28 @@ bool TooSmall(TerminalSize size) { return size.columns < kMinimumColumns || size
 
 const Cell* RowCells(const Screen& screen, int row) { return &screen.At(1, row); }
 
+// A cell as one number, the code in the low byte and the attribute in the high, so that a run is
+// found with one mask and one comparison per cell.
+unsigned CellWord(const Cell& cell) { return cell.code | static_cast<unsigned>(cell.attribute) << 8; }
+constexpr unsigned kBlankBits = 0x00df;  // the code but bit 5: none set for a blank (' ' or 0)
+constexpr unsigned kBackBits = 0x7000;   // the background
+constexpr unsigned kAttributeBits = 0xff00;
+
+// The first marked column from `column` on, eight marks at a time while eight are left; the mark
+// past the last column stops it.
+int NextMark(const bool* marks, int column) {
+  constexpr int kMarks = kScreenColumns + 2;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; column + 8 <= kMarks; column += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, marks + column, sizeof eight);
+      if (eight != 0) return column + std::countr_zero(eight) / 8;
+    }
+  }
+  while (!marks[column]) ++column;
+  return column;
+}
+
 // Counts the blanks of rows fromRow..rowsShown by attribute into `counts` and returns the
 // attribute most of them have (the lowest of a tie, 0 when there is no blank).
 std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShown, std::array<int, 256>& counts) {
@@ -58,6 +81,7 @@ void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities)
 
 void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
   mode_ = mode;
+  glyphs_ = &Cp437Glyphs(mode == GlyphMode::Utf8);
   Invalidate();
 }
 
@@ -206,143 +230,171 @@ const TerminalRenderer::ChangeMask& TerminalRenderer::ChangesOf(const Screen& sc
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
   if (known && shown.RowHolds(screen, row, row)) return;
-  // Which cells need drawing, found once: the loop below asks for each many times.
+  // Which cells need drawing, found once: the runs below ask for each many times.
   ChangeMask own;
   const ChangeMask& mask = ChangesOf(screen, row, shown, own);
   if (&shown == &shown_) shownChangesKept_[static_cast<std::size_t>(row - 1)] = false;  // the row is drawn now
-  auto changed = [&](int column) { return mask[static_cast<std::size_t>(column)]; };
-  auto nextChange = [&](int column) {
-    while (!mask[static_cast<std::size_t>(column)]) ++column;  // the mark past the last column stops it
-    return column;
-  };
+  const bool* marks = mask.data();
+  const Cell* cells = RowCells(screen, row);
 
-  for (int column = nextChange(1); column <= kScreenColumns; column = nextChange(column)) {
-    HideCursor(shown, out);
-    const Cell cell = screen.At(column, row);
+  int column = NextMark(marks, 1);
+  if (column <= kScreenColumns) HideCursor(shown, out);
+  for (; column <= kScreenColumns; column = NextMark(marks, column)) {
     if (shown.column != column || shown.row != row) {
       BridgeGap(screen, column, row, shown, out);
       MoveCursor(column, row, shown, out);
     }
-    if (Blank(cell.code)) {
-      // A run of blanks on one background: written, erased or repeated, whichever is shortest
-      // together with getting to the next change after it.
-      const int back = Attribute::Back(cell.attribute);
-      int end = column;
-      while (end < kScreenColumns && Blank(screen.At(end + 1, row).code) &&
-             Attribute::Back(screen.At(end + 1, row).attribute) == back)
-        ++end;
-      int last = end;
-      while (last > column && !changed(last)) --last;
-      const int count = last - column + 1;
-      const int next = nextChange(end + 1);
-      auto resume = [&](int from) {
-        if (next > kScreenColumns || from == next) return 0;
-        return dialect_.MoveLength(from > kScreenColumns ? 0 : from, row, next, row);
-      };
-      // Writing needs each blank's own colours, erasing only the background.
-      auto colourLength = [&](std::uint8_t attribute, bool backOnly, int& sent) {
-        return backOnly ? dialect_.BackgroundLength(attribute, sent) : dialect_.AttributeLength(attribute, sent);
-      };
-      enum class Way { Write, Erase, EraseLine, Repeat } way = Way::Write;
-      int best = 0;
-      bool oneAttribute = true;
-      int writeSent = shown.attribute;
-      for (int at = column; at <= last; ++at) {
-        const Cell& blank = screen.At(at, row);
-        if (blank.attribute != writeSent) best += colourLength(blank.attribute, false, writeSent);
-        best += GlyphLength(blank.code);
-        oneAttribute = oneAttribute && blank.attribute == cell.attribute;
-      }
-      best += resume(last + 1);
-      int eraseSent = shown.attribute;
-      const int eraseColour = colourLength(cell.attribute, true, eraseSent);
-      if (dialect_.backColourErase && dialect_.eraseChars) {
-        const int erase = eraseColour + dialect_.EraseLength(count) + resume(column);
-        if (erase < best) best = erase, way = Way::Erase;
-      }
-      if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
-        const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
-        if (erase < best) best = erase, way = Way::EraseLine;
-      }
-      if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
-        int repeatSent = shown.attribute;
-        const int repeat =
-            colourLength(cell.attribute, false, repeatSent) + dialect_.RepeatLength(count) + resume(last + 1);
-        if (repeat < best) best = repeat, way = Way::Repeat;
-      }
-      switch (way) {
-        case Way::Write:
-          for (int at = column; at <= last; ++at) {
-            dialect_.SendAttribute(screen.At(at, row).attribute, shown.attribute, out);
-            PutGlyph(screen.At(at, row).code, out);
-            shown.Erased(at, row) = false;
-          }
-          break;
-        case Way::Repeat:
-          dialect_.SendAttribute(cell.attribute, shown.attribute, out);
-          dialect_.Put(TermString::RepeatChar, ' ', count, out);
-          std::fill_n(&shown.Erased(column, row), count, false);
-          break;
-        case Way::Erase:
-        case Way::EraseLine:
-          dialect_.SendBackground(cell.attribute, shown.attribute, out);
-          if (way == Way::Erase) {
-            dialect_.Put(TermString::EraseChars, count, 0, out);
-          } else {
-            out.Put(dialect_.eraseLine);
-            last = kScreenColumns;
-          }
-          std::fill_n(&shown.Erased(column, row), last - column + 1, true);
-          break;
-      }
-      const bool moved = way == Way::Write || way == Way::Repeat;
-      // With auto-wrap off the cursor stays on the last column of the terminal, which need not
-      // be column 80; the next run moves it explicitly.
-      shown.column = !moved ? column : last < kScreenColumns ? last + 1 : 0;
-      column = last + 1;
-      continue;
-    }
-
-    dialect_.SendAttribute(cell.attribute, shown.attribute, out);
-    // A run of one ASCII glyph in one colour is repeated where that is shorter.
-    const bool single = PlainAscii(cell.code) || mode_ == GlyphMode::Ascii;
-    int count = 1;
-    if (dialect_.repeat && single) {
-      int end = column;
-      while (end < kScreenColumns && screen.At(end + 1, row) == cell) ++end;
-      while (end > column && !changed(end)) --end;
-      const int run = end - column + 1;
-      if (run >= 3 && dialect_.RepeatLength(run) < run) count = run;
-    }
-    int last = column + count - 1;
-    if (count > 1) {
-      dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), count, out);
-    } else {
-      PutGlyph(cell.code, out);
-      // The changed cells after it in the same colours, as the steps above would write them: one
-      // glyph each, where no repeat could start and a blank stands alone before a change.
-      const Cell* cells = RowCells(screen, row);
-      for (int at = column + 1; at <= kScreenColumns && mask[static_cast<std::size_t>(at)]; ++at) {
-        const Cell& next = cells[at - 1];
-        if (next.attribute != shown.attribute) break;
-        const Cell* after = at < kScreenColumns ? &cells[at] : nullptr;
-        if (Blank(next.code)) {
-          if (after == nullptr || Blank(after->code) || !mask[static_cast<std::size_t>(at + 1)]) break;
-        } else if (dialect_.repeat && after != nullptr && *after == next &&
-                   (PlainAscii(next.code) || mode_ == GlyphMode::Ascii)) {
-          break;
-        }
-        PutGlyph(next.code, out);
-        last = at;
-      }
-    }
-    std::fill_n(&shown.Erased(column, row), last - column + 1, false);
-    shown.column = last < kScreenColumns ? last + 1 : 0;
-    column = last + 1;
+    column = Blank(cells[column - 1].code) ? DrawBlankRun(cells, marks, column, row, shown, out)
+                                           : DrawGlyphRun(cells, marks, column, row, shown, out);
   }
   // Every cell now looks as the screen's does; holding the screen's own lets the next frame skip
   // an unchanged row with one comparison.
-  std::copy_n(RowCells(screen, row), kScreenColumns, &shown.At(1, row));
+  std::copy_n(cells, kScreenColumns, &shown.At(1, row));
+}
+
+int TerminalRenderer::DrawBlankRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown,
+                                   ByteWriter& out) const {
+  // A run of blanks on one background: written, erased or repeated, whichever is shortest
+  // together with getting to the next change after it. The first of them are in the first one's
+  // colours too, as a run inside a line of text all is.
+  const Cell cell = cells[column - 1];
+  const unsigned attribute = CellWord(cell) & kAttributeBits, back = CellWord(cell) & kBackBits;
+  int end = column;
+  while (end < kScreenColumns && (CellWord(cells[end]) & (kAttributeBits | kBlankBits)) == attribute) ++end;
+  const int firstOther = end + 1;
+  while (end < kScreenColumns && (CellWord(cells[end]) & (kBackBits | kBlankBits)) == back) ++end;
+  int last = end;
+  while (last > column && !marks[last]) --last;
+  const int count = last - column + 1;
+  const bool oneAttribute = firstOther > last;
+  const int next = NextMark(marks, end + 1);
+  auto resume = [&](int from) {
+    if (next > kScreenColumns || from == next) return 0;
+    return dialect_.MoveLength(from > kScreenColumns ? 0 : from, row, next, row);
+  };
+  // Writing needs each blank's own colours, erasing only the background. A blank is one byte.
+  enum class Way { Write, Erase, EraseLine, Repeat } way = Way::Write;
+  int writeSent = shown.attribute;
+  int best = dialect_.AttributeLength(cell.attribute, writeSent) + count;
+  if (!oneAttribute)
+    for (int at = firstOther; at <= last; ++at) best += dialect_.AttributeLength(cells[at - 1].attribute, writeSent);
+  const int afterRun = resume(last + 1);
+  best += afterRun;
+  // Each other way costs its colour and its sequence before the move after it: where those alone
+  // are no shorter, the move need not be weighed.
+  int eraseSent = shown.attribute;
+  const int eraseColour = dialect_.BackgroundLength(cell.attribute, eraseSent);
+  if (dialect_.backColourErase && dialect_.eraseChars) {
+    const int erase = eraseColour + dialect_.EraseLength(count);
+    if (erase < best && erase + resume(column) < best) best = erase + resume(column), way = Way::Erase;
+  }
+  if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
+    const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
+    if (erase < best) best = erase, way = Way::EraseLine;
+  }
+  if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
+    int repeatSent = shown.attribute;
+    const int repeat = dialect_.AttributeLength(cell.attribute, repeatSent) + dialect_.RepeatLength(count) + afterRun;
+    if (repeat < best) best = repeat, way = Way::Repeat;
+  }
+  bool* erased = &shown.Erased(column, row);
+  switch (way) {
+    case Way::Write:
+      if (oneAttribute) {
+        dialect_.SendAttribute(cell.attribute, shown.attribute, out);
+        PutBlanks(count, out);
+      } else {
+        for (int at = column; at <= last; ++at) {
+          dialect_.SendAttribute(cells[at - 1].attribute, shown.attribute, out);
+          PutGlyph(cells[at - 1].code, out);
+        }
+      }
+      std::fill_n(erased, count, false);
+      break;
+    case Way::Repeat:
+      dialect_.SendAttribute(cell.attribute, shown.attribute, out);
+      dialect_.Put(TermString::RepeatChar, ' ', count, out);
+      std::fill_n(erased, count, false);
+      break;
+    case Way::Erase:
+    case Way::EraseLine:
+      dialect_.SendBackground(cell.attribute, shown.attribute, out);
+      if (way == Way::Erase) {
+        dialect_.Put(TermString::EraseChars, count, 0, out);
+      } else {
+        out.Put(dialect_.eraseLine);
+        last = kScreenColumns;
+      }
+      std::fill_n(erased, last - column + 1, true);
+      break;
+  }
+  const bool moved = way == Way::Write || way == Way::Repeat;
+  // With auto-wrap off the cursor stays on the last column of the terminal, which need not
+  // be column 80; the next run moves it explicitly.
+  shown.column = !moved ? column : last < kScreenColumns ? last + 1 : 0;
+  return last + 1;
+}
+
+int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown,
+                                   ByteWriter& out) const {
+  const Cell cell = cells[column - 1];
+  dialect_.SendAttribute(cell.attribute, shown.attribute, out);
+  // A run of one ASCII glyph in one colour is repeated where that is shorter.
+  if (dialect_.repeat && (PlainAscii(cell.code) || mode_ == GlyphMode::Ascii)) {
+    int end = column;
+    while (end < kScreenColumns && cells[end] == cell) ++end;
+    while (end > column && !marks[end]) --end;
+    const int run = end - column + 1;
+    if (run >= 3 && dialect_.RepeatLength(run) < run) {
+      dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), run, out);
+      std::fill_n(&shown.Erased(column, row), run, false);
+      shown.column = end < kScreenColumns ? end + 1 : 0;
+      return end + 1;
+    }
+  }
+  // The changed cells after it in the same colours go with it, one glyph each: up to where a
+  // repeat could start, or a blank stands alone before a change (the blank run then weighs it).
+  // Room for the longest such run is checked once, and each glyph's bytes copied whole.
+  int at = 0;
+  if (char* to = out.Claim(4 * static_cast<std::size_t>(kScreenColumns + 1 - column))) {
+    const Cp437Glyph* glyphs = glyphs_->data();
+    at = GlyphRunEnd(cells, marks, column, [&](unsigned word) {
+      const Cp437Glyph& glyph = glyphs[word & 0xff];
+      std::memcpy(to, glyph.bytes.data(), 4);
+      to += glyph.length;
+    });
+    out.Commit(to);
+  } else {
+    at = GlyphRunEnd(cells, marks, column, [&](unsigned word) { PutGlyph(static_cast<std::uint8_t>(word), out); });
+  }
+  std::fill_n(&shown.Erased(column, row), at - column, false);
+  shown.column = at <= kScreenColumns ? at : 0;
+  return at;
+}
+
+template <class Emit>
+int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, Emit emit) const {
+  const unsigned first = CellWord(cells[column - 1]), attribute = first & kAttributeBits;
+  const bool ascii = mode_ == GlyphMode::Ascii;
+  emit(first);
+  int at = column + 1;
+  for (; at < kScreenColumns && marks[at]; ++at) {
+    const unsigned here = CellWord(cells[at - 1]), after = CellWord(cells[at]);
+    // Most often a glyph that is not blank, in the run's colours: one test tells.
+    if (((here ^ attribute) & (kAttributeBits | kBlankBits)) - 1u < kBlankBits) {
+      if (after == here && dialect_.repeat && (PlainAscii(static_cast<std::uint8_t>(here)) || ascii)) break;
+    } else if ((here & kAttributeBits) != attribute || (after & kBlankBits) == 0 || !marks[at + 1]) {
+      break;  // another colour, or a blank before a blank or before what does not change
+    }
+    emit(here);
+  }
+  // Reached without a stop, the last column goes too where it is changed, in these colours and not
+  // blank: nothing follows it.
+  if (at == kScreenColumns && marks[at]) {
+    const unsigned last = CellWord(cells[at - 1]);
+    if ((last & kAttributeBits) == attribute && (last & kBlankBits) != 0) emit(last), ++at;
+  }
+  return at;
 }
 
 // About the bytes RenderRow sends for the cells `drawn` picks: a move before each run of them, a
@@ -652,20 +704,22 @@ void TerminalRenderer::PlaceCursor(const Screen& screen, int rowsShown, ByteWrit
 void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, Shown& shown, ByteWriter& out) const {
   if (row != shown.row || shown.column == 0 || shown.column >= column) return;
   // The cells between are unchanged: writing them again in the colours already sent is a move
-  // too, and for a short gap a cheaper one.
+  // too, and for a short gap a cheaper one. Every glyph takes a byte at least.
   const int budget = dialect_.MoveLength(shown.column, shown.row, column, row);
+  if (column - shown.column >= budget) return;
+  const Cell* cells = RowCells(screen, row);
+  const Cp437Glyph* glyphs = glyphs_->data();
   int length = 0;
   for (int between = shown.column; between < column; ++between) {
-    const Cell& cell = screen.At(between, row);
+    const Cell& cell = cells[between - 1];
     if (!FitsSent(cell, shown.attribute)) return;
-    length += GlyphLength(cell.code);
+    length += glyphs[cell.code].length;
     if (length >= budget) return;
   }
-  for (int between = shown.column; between < column; ++between) {
-    PutGlyph(screen.At(between, row).code, out);
-    shown.At(between, row) = screen.At(between, row);
-    shown.Erased(between, row) = false;
-  }
+  const int count = column - shown.column;
+  PutGlyphs(cells + shown.column - 1, count, out);
+  std::copy_n(cells + shown.column - 1, count, &shown.At(shown.column, row));
+  std::fill_n(&shown.Erased(shown.column, row), count, false);
   shown.column = column;
 }
 
@@ -684,6 +738,31 @@ void TerminalRenderer::HideCursor(Shown& shown, ByteWriter& out) const {
 
 void TerminalRenderer::PutGlyph(std::uint8_t code, ByteWriter& out) const {
   PutCp437Glyph(code, mode_ == GlyphMode::Utf8, out);
+}
+
+void TerminalRenderer::PutGlyphs(const Cell* cells, int count, ByteWriter& out) const {
+  // A glyph is at most four bytes: with room for as many, each is copied whole and the length
+  // kept moves on.
+  const Cp437Glyph* glyphs = glyphs_->data();
+  if (char* at = out.Claim(4 * static_cast<std::size_t>(count))) {
+    for (int index = 0; index < count; ++index) {
+      const Cp437Glyph& glyph = glyphs[cells[index].code];
+      std::memcpy(at, glyph.bytes.data(), 4);
+      at += glyph.length;
+    }
+    out.Commit(at);
+    return;
+  }
+  for (int index = 0; index < count; ++index) PutGlyph(cells[index].code, out);
+}
+
+void TerminalRenderer::PutBlanks(int count, ByteWriter& out) {
+  if (char* at = out.Claim(static_cast<std::size_t>(count))) {
+    std::memset(at, ' ', static_cast<std::size_t>(count));
+    out.Commit(at + count);
+    return;
+  }
+  for (int index = 0; index < count; ++index) out.Put(' ');
 }
 
 

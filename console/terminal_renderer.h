@@ -43,7 +43,8 @@ class TerminalRenderer {
   static constexpr std::size_t kMaxFrameBytes =
       kScreenColumns * kScreenRows * (kMaxSequenceBytes * 5 + 3) + 32 * kMaxSequenceBytes;
 
-  explicit TerminalRenderer(GlyphMode mode = GlyphMode::Utf8) : mode_(mode) {}
+  explicit TerminalRenderer(GlyphMode mode = GlyphMode::Utf8)
+      : mode_(mode), glyphs_(&Cp437Glyphs(mode == GlyphMode::Utf8)) {}
 
   void SetGlyphMode(GlyphMode mode);
   GlyphMode Mode() const { return mode_; }
@@ -149,12 +150,22 @@ class TerminalRenderer {
   void BridgeGap(const Screen& screen, int column, int row, Shown& shown, ByteWriter& out) const;
   void MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const;
   void HideCursor(Shown& shown, ByteWriter& out) const;
+  // The runs RenderRow draws from a changed cell, `cells` the row's and `marks` its change mask;
+  // each returns the column after the run.
+  int DrawBlankRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
+  int DrawGlyphRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
+  // The column after the glyph run from `column`, each glyph of it given to `emit` as its cell's word.
+  template <class Emit>
+  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, Emit emit) const;
   void PutGlyph(std::uint8_t code, ByteWriter& out) const;
+  void PutGlyphs(const Cell* cells, int count, ByteWriter& out) const;
+  static void PutBlanks(int count, ByteWriter& out);
   int GlyphLength(std::uint8_t code) const {
     if ((code >= 0x20 && code < 0x7f) || mode_ == GlyphMode::Ascii) return 1;
     return static_cast<int>(Cp437Utf8(code).size());
   }
   GlyphMode mode_;
+  const std::array<Cp437Glyph, 256>* glyphs_;  // the glyphs of mode_
   TerminalDialect dialect_{};
   Shown shown_{};
   bool frontValid_ = false;
