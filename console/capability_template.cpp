@@ -1,5 +1,7 @@
 #include "console/capability_template.h"
 
+#include <cstring>
+
 #include "console/capability_format.h"
 
 namespace kestrun {
@@ -105,12 +107,17 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
 bool CapabilityTemplate::PutShort(int first, int second, ByteWriter& out) const {
   // Every field a byte or a number below 100 (as every row, column and count of the screen is):
   // the most the string takes is known, so the room is checked once for all of it.
-  char* at = out.Claim(kMaxText + 2 * kMaxPieces);
+  char* at = out.Claim(kMaxText + 2 * kMaxPieces + kTextCopy);
   if (at == nullptr) return false;
   for (int index = 0; index < pieceCount_; ++index) {
     const Piece& piece = pieces_[static_cast<std::size_t>(index)];
-    for (int from = piece.textStart, to = from + piece.textLength; from < to; ++from)
-      *at++ = text_[static_cast<std::size_t>(from)];
+    if (piece.textLength <= kTextCopy) {
+      std::memcpy(at, text_.data() + piece.textStart, kTextCopy);
+      at += piece.textLength;
+    } else {
+      for (int from = piece.textStart, to = from + piece.textLength; from < to; ++from)
+        *at++ = text_[static_cast<std::size_t>(from)];
+    }
     if (piece.parameter < 0) continue;
     const int value = Value(piece, first, second);
     if (piece.asByte) {

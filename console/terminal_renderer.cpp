@@ -48,11 +48,48 @@ constexpr unsigned kBlankBits = 0x00df;  // the code but bit 5: none set for a b
 constexpr unsigned kBackBits = 0x7000;   // the background
 constexpr unsigned kAttributeBits = 0xff00;
 
+// Four cells' words as one number, lane by lane in the order of the cells where the machine is
+// little-endian (elsewhere the scans below go cell by cell): runs are found four cells at a time.
+constexpr bool kFourAtOnce = std::endian::native == std::endian::little;
+constexpr std::uint64_t kLanes = 0x0001000100010001;  // a one in each cell's lane
+std::uint64_t FourCells(const Cell* cells) {
+  static_assert(sizeof(Cell) == 2, "four cells are eight bytes");
+  std::uint64_t words;
+  std::memcpy(&words, cells, sizeof words);
+  return words;
+}
+
+
+// The last column from `end` on up to which the cells after it all have (word & mask) == value.
+int RunEnd(const Cell* cells, int end, unsigned mask, unsigned value) {
+  if constexpr (kFourAtOnce) {
+    for (; end + 4 <= kScreenColumns; end += 4) {
+      const std::uint64_t differ = (FourCells(cells + end) & (kLanes * mask)) ^ (kLanes * value);
+      if (differ != 0) return end + std::countr_zero(differ) / 16;
+    }
+  }
+  while (end < kScreenColumns && (CellWord(cells[end]) & mask) == value) ++end;
+  return end;
+}
+
+// The last marked column of column + 1..last, or `column` where none is.
+int LastMark(const bool* marks, int column, int last) {
+  if constexpr (kFourAtOnce) {
+    for (; last - 8 >= column; last -= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, marks + last - 7, sizeof eight);
+      if (eight != 0) return last - 7 + (63 - std::countl_zero(eight)) / 8;
+    }
+  }
+  while (last > column && !marks[last]) --last;
+  return last;
+}
+
 // The first marked column from `column` on, eight marks at a time while eight are left; the mark
 // past the last column stops it.
 int NextMark(const bool* marks, int column) {
   constexpr int kMarks = kScreenColumns + 2;
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (kFourAtOnce) {
     for (; column + 8 <= kMarks; column += 8) {
       std::uint64_t eight;
       std::memcpy(&eight, marks + column, sizeof eight);
@@ -259,12 +296,10 @@ int TerminalRenderer::DrawBlankRun(const Cell* cells, const bool* marks, int col
   // colours too, as a run inside a line of text all is.
   const Cell cell = cells[column - 1];
   const unsigned attribute = CellWord(cell) & kAttributeBits, back = CellWord(cell) & kBackBits;
-  int end = column;
-  while (end < kScreenColumns && (CellWord(cells[end]) & (kAttributeBits | kBlankBits)) == attribute) ++end;
+  int end = RunEnd(cells, column, kAttributeBits | kBlankBits, attribute);
   const int firstOther = end + 1;
-  while (end < kScreenColumns && (CellWord(cells[end]) & (kBackBits | kBlankBits)) == back) ++end;
-  int last = end;
-  while (last > column && !marks[last]) --last;
+  end = RunEnd(cells, end, kBackBits | kBlankBits, back);
+  int last = LastMark(marks, column, end);
   const int count = last - column + 1;
   const bool oneAttribute = firstOther > last;
   const int next = NextMark(marks, end + 1);
@@ -340,12 +375,10 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
   const Cell cell = cells[column - 1];
   dialect_.SendAttribute(cell.attribute, shown.attribute, out);
   // A run of one ASCII glyph in one colour is repeated where that is shorter.
-  if (dialect_.repeat && (PlainAscii(cell.code) || mode_ == GlyphMode::Ascii)) {
-    int end = column;
-    while (end < kScreenColumns && cells[end] == cell) ++end;
-    while (end > column && !marks[end]) --end;
-    const int run = end - column + 1;
-    if (run >= 3 && dialect_.RepeatLength(run) < run) {
+  if (dialect_.repeat && column < kScreenColumns && cells[column] == cell &&
+      (PlainAscii(cell.code) || mode_ == GlyphMode::Ascii)) {
+    if (const int end = RepeatEnd(cells, marks, column)) {
+      const int run = end - column + 1;
       dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), run, out);
       std::fill_n(&shown.Erased(column, row), run, false);
       shown.column = end < kScreenColumns ? end + 1 : 0;
@@ -358,14 +391,14 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
   int at = 0;
   if (char* to = out.Claim(4 * static_cast<std::size_t>(kScreenColumns + 1 - column))) {
     const Cp437Glyph* glyphs = glyphs_->data();
-    at = GlyphRunEnd(cells, marks, column, [&](unsigned word) {
+    at = GlyphRunEnd(cells, marks, column, row, [&](unsigned word) {
       const Cp437Glyph& glyph = glyphs[word & 0xff];
       std::memcpy(to, glyph.bytes.data(), 4);
       to += glyph.length;
     });
     out.Commit(to);
   } else {
-    at = GlyphRunEnd(cells, marks, column, [&](unsigned word) { PutGlyph(static_cast<std::uint8_t>(word), out); });
+    at = GlyphRunEnd(cells, marks, column, row, [&](unsigned word) { PutGlyph(static_cast<std::uint8_t>(word), out); });
   }
   std::fill_n(&shown.Erased(column, row), at - column, false);
   shown.column = at <= kScreenColumns ? at : 0;
@@ -373,20 +406,39 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
 }
 
 template <class Emit>
-int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, Emit emit) const {
+int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit) const {
   const unsigned first = CellWord(cells[column - 1]), attribute = first & kAttributeBits;
   const bool ascii = mode_ == GlyphMode::Ascii;
   emit(first);
   int at = column + 1;
-  for (; at < kScreenColumns && marks[at]; ++at) {
+  while (at < kScreenColumns) {
+    if (!marks[at]) {
+      // Cells that do not change, which RenderRow would write again rather than move past them
+      // to a glyph in these colours: that glyph's run is this one's.
+      const int gap = BridgedGap(cells, marks, at, row, attribute);
+      if (gap == 0) break;
+      for (const int end = at + gap; at < end; ++at) emit(CellWord(cells[at - 1]));
+      continue;
+    }
     const unsigned here = CellWord(cells[at - 1]), after = CellWord(cells[at]);
     // Most often a glyph that is not blank, in the run's colours: one test tells.
     if (((here ^ attribute) & (kAttributeBits | kBlankBits)) - 1u < kBlankBits) {
-      if (after == here && dialect_.repeat && (PlainAscii(static_cast<std::uint8_t>(here)) || ascii)) break;
-    } else if ((here & kAttributeBits) != attribute || (after & kBlankBits) == 0 || !marks[at + 1]) {
-      break;  // another colour, or a blank before a blank or before what does not change
+      // Where the same glyph follows, a repeat may be shorter: it starts a run of its own.
+      if (after == here && dialect_.repeat && (PlainAscii(static_cast<std::uint8_t>(here)) || ascii) &&
+          RepeatEnd(cells, marks, at) != 0)
+        break;
+    } else if ((here & kAttributeBits) != attribute) {
+      break;
+    } else if ((after & kBlankBits) == 0 || !marks[at + 1]) {
+      // Blanks before a blank or before what does not change: where a blank run would write them
+      // as they are, they go on here too, else the run ends.
+      const int blanks = WrittenBlanks(cells, marks, at, row);
+      if (blanks == 0) break;
+      for (const int end = at + blanks; at < end; ++at) emit(CellWord(cells[at - 1]));
+      continue;
     }
     emit(here);
+    ++at;
   }
   // Reached without a stop, the last column goes too where it is changed, in these colours and not
   // blank: nothing follows it.
@@ -395,6 +447,53 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
     if ((last & kAttributeBits) == attribute && (last & kBlankBits) != 0) emit(last), ++at;
   }
   return at;
+}
+
+int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int column, int row) const {
+  // The blanks from `column` in the colours last sent, all to be drawn and a changed cell after
+  // them that is not a blank on their background: DrawBlankRun would weigh writing them (no
+  // colour, no move after) against erasing them (and a move to the next cell) and repeating
+  // them, and the first unless another is shorter.
+  const unsigned word = CellWord(cells[column - 1]);
+  const int end = RunEnd(cells, column, kAttributeBits | kBlankBits, word & kAttributeBits);
+  if (end >= kScreenColumns || !marks[end] || !marks[end + 1]) return 0;
+  if ((CellWord(cells[end]) & (kBackBits | kBlankBits)) == (word & kBackBits)) return 0;
+  const int count = end - column + 1;
+  if (dialect_.backColourErase && dialect_.eraseChars &&
+      dialect_.EraseLength(count) + dialect_.MoveLength(column, row, end + 1, row) < count)
+    return 0;
+  if (dialect_.repeat && count >= 2 && (word & 0xff) == ' ' && dialect_.RepeatLength(count) < count) return 0;
+  return count;
+}
+
+int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int column, int row, unsigned attribute) const {
+  // As BridgeGap weighs the gap from `column` when RenderRow comes to the next change, which is
+  // a glyph run's first cell in the colours sent.
+  const int next = NextMark(marks, column);
+  if (next > kScreenColumns) return 0;
+  const unsigned word = CellWord(cells[next - 1]);
+  if ((word & kAttributeBits) != attribute || (word & kBlankBits) == 0) return 0;
+  const int budget = dialect_.MoveLength(column, row, next, row);
+  if (next - column >= budget) return 0;
+  const Cp437Glyph* glyphs = glyphs_->data();
+  int length = 0;
+  for (int between = column; between < next; ++between) {
+    const unsigned cell = CellWord(cells[between - 1]);
+    if ((cell & kAttributeBits) != attribute) return 0;
+    length += glyphs[cell & 0xff].length;
+    if (length >= budget) return 0;
+  }
+  return next - column;
+}
+
+int TerminalRenderer::RepeatEnd(const Cell* cells, const bool* marks, int column) const {
+  // The changed cells from `column` that hold its glyph in its colours, repeated where that is
+  // shorter than writing them.
+  int end = column;
+  while (end < kScreenColumns && cells[end] == cells[column - 1]) ++end;
+  while (end > column && !marks[end]) --end;
+  const int run = end - column + 1;
+  return run >= 3 && dialect_.RepeatLength(run) < run ? end : 0;
 }
 
 // About the bytes RenderRow sends for the cells `drawn` picks: a move before each run of them, a
@@ -716,9 +815,9 @@ void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, Show
     length += glyphs[cell.code].length;
     if (length >= budget) return;
   }
+  // The cells themselves RenderRow takes when the row is done.
   const int count = column - shown.column;
   PutGlyphs(cells + shown.column - 1, count, out);
-  std::copy_n(cells + shown.column - 1, count, &shown.At(shown.column, row));
   std::fill_n(&shown.Erased(shown.column, row), count, false);
   shown.column = column;
 }

@@ -156,7 +156,15 @@ class TerminalRenderer {
   int DrawGlyphRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
   // The column after the glyph run from `column`, each glyph of it given to `emit` as its cell's word.
   template <class Emit>
-  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, Emit emit) const;
+  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit) const;
+  // How many blanks from `column`, within a glyph run, the run writes as a blank run would; 0 where
+  // a blank run may draw them another way.
+  int WrittenBlanks(const Cell* cells, const bool* marks, int column, int row) const;
+  // How many unchanged cells from `column` a glyph run in `attribute` (a cell word's) writes on
+  // to the glyph after them, as BridgeGap would; 0 where RenderRow would move there.
+  int BridgedGap(const Cell* cells, const bool* marks, int column, int row, unsigned attribute) const;
+  // The last cell of the repeat that starts at `column`, 0 where writing its cells is no longer.
+  int RepeatEnd(const Cell* cells, const bool* marks, int column) const;
   void PutGlyph(std::uint8_t code, ByteWriter& out) const;
   void PutGlyphs(const Cell* cells, int count, ByteWriter& out) const;
   static void PutBlanks(int count, ByteWriter& out);
