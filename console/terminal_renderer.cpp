@@ -459,10 +459,11 @@ int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int co
   if (end >= kScreenColumns || !marks[end] || !marks[end + 1]) return 0;
   if ((CellWord(cells[end]) & (kBackBits | kBlankBits)) == (word & kBackBits)) return 0;
   const int count = end - column + 1;
-  if (dialect_.backColourErase && dialect_.eraseChars &&
+  if (dialect_.repeat && count >= 2 && (word & 0xff) == ' ' && dialect_.RepeatLength(count) < count) return 0;
+  // A move takes a byte at least: only an erase shorter than the blanks needs the move weighed.
+  if (dialect_.backColourErase && dialect_.eraseChars && dialect_.EraseLength(count) < count &&
       dialect_.EraseLength(count) + dialect_.MoveLength(column, row, end + 1, row) < count)
     return 0;
-  if (dialect_.repeat && count >= 2 && (word & 0xff) == ' ' && dialect_.RepeatLength(count) < count) return 0;
   return count;
 }
 
