@@ -391,22 +391,28 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
   int at = 0;
   if (char* to = out.Claim(4 * static_cast<std::size_t>(kScreenColumns + 1 - column))) {
     const Cp437Glyph* glyphs = glyphs_->data();
-    at = GlyphRunEnd(cells, marks, column, row, [&](unsigned word) {
-      const Cp437Glyph& glyph = glyphs[word & 0xff];
-      std::memcpy(to, glyph.bytes.data(), 4);
-      to += glyph.length;
-    });
+    at = GlyphRunEnd(
+        cells, marks, column, row,
+        [&](unsigned word) {
+          const Cp437Glyph& glyph = glyphs[word & 0xff];
+          std::memcpy(to, glyph.bytes.data(), 4);
+          to += glyph.length;
+        },
+        [&](char byte) { *to++ = byte; });
     out.Commit(to);
   } else {
-    at = GlyphRunEnd(cells, marks, column, row, [&](unsigned word) { PutGlyph(static_cast<std::uint8_t>(word), out); });
+    at = GlyphRunEnd(
+        cells, marks, column, row, [&](unsigned word) { PutGlyph(static_cast<std::uint8_t>(word), out); },
+        [&](char byte) { out.Put(byte); });
   }
   std::fill_n(&shown.Erased(column, row), at - column, false);
   shown.column = at <= kScreenColumns ? at : 0;
   return at;
 }
 
-template <class Emit>
-int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit) const {
+template <class Emit, class EmitByte>
+int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit,
+                                  EmitByte emitByte) const {
   const unsigned first = CellWord(cells[column - 1]), attribute = first & kAttributeBits;
   const bool ascii = mode_ == GlyphMode::Ascii;
   emit(first);
@@ -421,7 +427,14 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
       continue;
     }
     const unsigned here = CellWord(cells[at - 1]), after = CellWord(cells[at]);
-    // Most often a glyph that is not blank, in the run's colours: one test tells.
+    // Most often printable ASCII that is not blank, in the run's colours, and unlike the next
+    // cell: one test for the first, and the code is the byte.
+    if ((here ^ attribute) - 0x21u < 0x7fu - 0x21u && after != here) {
+      emitByte(static_cast<char>(here));
+      ++at;
+      continue;
+    }
+    // Else a glyph that is not blank, in the run's colours: one test tells.
     if (((here ^ attribute) & (kAttributeBits | kBlankBits)) - 1u < kBlankBits) {
       // Where the same glyph follows, a repeat may be shorter: it starts a run of its own.
       if (after == here && dialect_.repeat && (PlainAscii(static_cast<std::uint8_t>(here)) || ascii) &&

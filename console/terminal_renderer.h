@@ -154,9 +154,10 @@ class TerminalRenderer {
   // each returns the column after the run.
   int DrawBlankRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
   int DrawGlyphRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
-  // The column after the glyph run from `column`, each glyph of it given to `emit` as its cell's word.
-  template <class Emit>
-  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit) const;
+  // The column after the glyph run from `column`, each glyph of it given to `emit` as its cell's
+  // word, or to `emitByte` as its byte where it is printable ASCII.
+  template <class Emit, class EmitByte>
+  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit, EmitByte emitByte) const;
   // How many blanks from `column`, within a glyph run, the run writes as a blank run would; 0 where
   // a blank run may draw them another way.
   int WrittenBlanks(const Cell* cells, const bool* marks, int column, int row) const;
