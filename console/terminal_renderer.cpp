@@ -58,7 +58,13 @@ void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities)
 
 void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
   mode_ = mode;
+  FillGlyphLengths();
   Invalidate();
+}
+
+void TerminalRenderer::FillGlyphLengths() {
+  for (int code = 0; code < 256; ++code)
+    glyphLengths_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(GlyphLength(static_cast<std::uint8_t>(code)));
 }
 
 void TerminalRenderer::Invalidate() {
@@ -182,9 +188,19 @@ void TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& s
   }
   const Cell* wanted = RowCells(screen, row);
   const Cell* held = &shown.At(1, row);
-  const bool* erased = &shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)];
-  for (std::size_t index = 0; index < kScreenColumns; ++index)
-    mask[index + 1] = !LooksSame(wanted[index], held[index], erased[index]);
+  const auto* erased = reinterpret_cast<const std::uint8_t*>(&shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)]);
+  // LooksSame without its branches and on bytes (the flags read and written as the 0 and 1 they
+  // hold), so that the compiler takes many cells a step.
+  std::array<std::uint8_t, kScreenColumns> changed;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t wantCode = wanted[index].code, holdCode = held[index].code;
+    const std::uint8_t wantAttribute = wanted[index].attribute, holdAttribute = held[index].attribute;
+    const std::uint8_t same = ((wantCode ^ holdCode) | (wantAttribute ^ holdAttribute)) == 0;
+    const std::uint8_t blanks = ((wantCode == ' ') | (wantCode == 0)) & ((holdCode == ' ') | (holdCode == 0));
+    const std::uint8_t oneBack = ((wantAttribute ^ holdAttribute) & 0x70) == 0;
+    changed[index] = (same | (erased[index] & blanks & oneBack)) ^ 1;
+  }
+  std::memcpy(&mask[1], changed.data(), kScreenColumns);
 }
 
 const TerminalRenderer::ChangeMask& TerminalRenderer::ShownChanges(const Screen& screen, int row) const {
@@ -345,33 +361,92 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
   std::copy_n(RowCells(screen, row), kScreenColumns, &shown.At(1, row));
 }
 
-// About the bytes RenderRow sends for the cells `drawn` picks: a move before each run of them, a
-// colour wherever it changes, the glyphs.
-template <class Drawn>
-int TerminalRenderer::EstimateCells(const Screen& screen, int row, Drawn drawn) const {
+TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int row) const {
   const Cell* cells = RowCells(screen, row);
-  int bytes = 0, sent = -1;
-  bool inRun = false;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    const Cell& cell = cells[column - 1];
-    if (!drawn(column, cell)) {
-      inRun = false;
-      continue;
-    }
-    if (!inRun) bytes += kEstimatedMove, inRun = true;
-    if (cell.attribute != sent) bytes += kEstimatedColour, sent = cell.attribute;
-    bytes += GlyphLength(cell.code);
+  // Flags as bytes rather than bools, which the compiler takes many at a step.
+  std::array<std::uint8_t, kScreenColumns> wide, recolour;
+  const std::uint8_t utf8 = mode_ == GlyphMode::Utf8;
+  wide[0] = utf8 & ((cells[0].code < 0x20) | (cells[0].code >= 0x7f));
+  recolour[0] = 0;
+  for (std::size_t index = 1; index < kScreenColumns; ++index) {
+    const std::uint8_t code = cells[index].code;
+    wide[index] = utf8 & ((code < 0x20) | (code >= 0x7f));
+    recolour[index] = cells[index].attribute != cells[index - 1].attribute;
   }
-  return bytes;
+  RowFacts facts;
+  facts.wide = PackRow(wide.data());
+  facts.recolour = PackRow(recolour.data());
+  for (RowBits each = facts.wide; each.Any();) facts.wideBytes += glyphLengths_[cells[each.TakeLowest()].code] - 1;
+  return facts;
+}
+
+TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row) {
+  const Cell* cells = RowCells(screen, row);
+  // Most rows have their blanks on one or two backgrounds: the lowest and the highest tell which,
+  // and what is left is counted one by one. All without branches, many cells a step.
+  std::uint8_t blanks = 0, lowest = 0xff, highest = 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
+    blanks = static_cast<std::uint8_t>(blanks + blank);
+    lowest = std::min(lowest, static_cast<std::uint8_t>(back | static_cast<std::uint8_t>(blank - 1)));
+    highest = std::max(highest, static_cast<std::uint8_t>(back & static_cast<std::uint8_t>(-blank)));
+  }
+  RowBlanks counts;
+  counts.count = blanks;
+  if (blanks == 0) return counts;
+  if (lowest == highest) {
+    counts.on[lowest >> 4] = blanks;
+    return counts;
+  }
+  std::uint8_t onLowest = 0, onHighest = 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
+    onLowest = static_cast<std::uint8_t>(onLowest + (blank & (back == lowest)));
+    onHighest = static_cast<std::uint8_t>(onHighest + (blank & (back == highest)));
+  }
+  if (onLowest + onHighest == blanks) {
+    counts.on[lowest >> 4] = onLowest;
+    counts.on[highest >> 4] = onHighest;
+    return counts;
+  }
+  for (std::size_t index = 0; index < kScreenColumns; ++index)
+    if (Blank(cells[index].code)) ++counts.on[static_cast<std::size_t>(Attribute::Back(cells[index].attribute))];
+  return counts;
+}
+
+int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const {
+  const Cell* cells = RowCells(screen, row);
+  // The colour sent last is the one of the run before: each run's first cell is weighed on its
+  // own, the cells after it by whether they differ from their left neighbour.
+  int runs = 0, colours = (drawn & drawn.FromLeft() & facts.recolour).Count(), sent = -1;
+  RowBits starts = drawn & drawn.FromLeft().Inverted(), ends = drawn & drawn.FromRight().Inverted();
+  while (starts.Any()) {
+    const int first = starts.TakeLowest(), last = ends.TakeLowest();
+    ++runs;
+    colours += cells[first].attribute != sent;
+    sent = cells[last].attribute;
+  }
+  int glyphs = drawn.Count();
+  const RowBits wide = drawn & facts.wide;
+  if (wide.low == facts.wide.low && wide.high == facts.wide.high) {
+    glyphs += facts.wideBytes;
+  } else {
+    for (RowBits each = wide; each.Any();) glyphs += glyphLengths_[cells[each.TakeLowest()].code] - 1;
+  }
+  return runs * kEstimatedMove + colours * kEstimatedColour + glyphs;
 }
 
 int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const {
-  return EstimateCells(screen, row, [&](int column, const Cell&) { return mask[static_cast<std::size_t>(column)]; });
+  return EstimateCells(screen, row, FactsOf(screen, row), PackRow(&mask[1]));
 }
 
-int TerminalRenderer::EstimateCleared(const Screen& screen, int row, int back) const {
-  return EstimateCells(screen, row,
-                       [&](int, const Cell& cell) { return !Blank(cell.code) || Attribute::Back(cell.attribute) != back; });
+int TerminalRenderer::EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const {
+  const Cell* cells = RowCells(screen, row);
+  std::array<std::uint8_t, kScreenColumns> drawn;
+  const auto backBits = static_cast<std::uint8_t>(back << 4);
+  for (std::size_t index = 0; index < kScreenColumns; ++index)
+    drawn[index] = ((cells[index].code & 0xdf) != 0) | ((cells[index].attribute & 0x70) != backBits);
+  return EstimateCells(screen, row, facts, PackRow(drawn.data()));
 }
 
 bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown) {
@@ -404,35 +479,34 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   const int clearBytes = static_cast<int>(dialect_.clear.Length());
   if (clearBytes > 0 && clearBytes * kCloseCall < leastDiff * (kCloseCall - 1) && BlankOnOneBackground(screen, rowsShown))
     return ClearChoice{1, clearBytes, kScreenColumns * kScreenRows * kEstimatedMove};
+  std::array<RowFacts, kScreenRows + 1> facts;
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
   for (int row = 1; row <= rowsShown; ++row) {
-    if (same[static_cast<std::size_t>(row)]) continue;
-    changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
-    choice.diffBytes += changing[static_cast<std::size_t>(row)];
+    const auto index = static_cast<std::size_t>(row);
+    if (same[index]) continue;
+    facts[index] = FactsOf(screen, row);
+    changing[index] = EstimateCells(screen, row, facts[index], PackRow(&ChangesOf(screen, row, shown, mask)[1]));
+    choice.diffBytes += changing[index];
   }
+  std::array<RowBlanks, kScreenRows + 1> blanks;
+  for (int row = 1; row <= rowsShown; ++row) blanks[static_cast<std::size_t>(row)] = BlanksOf(screen, row);
   // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
   // row already cost what the whole diff costs, no clear can win, whatever colour it clears in.
   {
     int glyphsBelow = 0, before = choice.diffBytes;
     bool clearCanWin = false;
     for (int row = rowsShown; row >= 1 && !clearCanWin; --row) {
-      for (int column = 1; column <= kScreenColumns; ++column) glyphsBelow += !Blank(screen.At(column, row).code);
+      glyphsBelow += kScreenColumns - blanks[static_cast<std::size_t>(row)].count;
       before -= changing[static_cast<std::size_t>(row)];
       clearCanWin = before + glyphsBelow < choice.diffBytes;
     }
     if (!clearCanWin) return choice;
   }
   std::array<int, 8> blanksOn{};
-  std::array<std::array<std::uint8_t, 8>, kScreenRows + 1> blanksInRow{};
   for (int row = 1; row <= rowsShown; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(column, row);
-      if (Blank(cell.code)) ++blanksInRow[static_cast<std::size_t>(row)][static_cast<std::size_t>(Attribute::Back(cell.attribute))];
-    }
-  for (int row = 1; row <= rowsShown; ++row)
-    for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanksInRow[static_cast<std::size_t>(row)][colour];
+    for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanks[static_cast<std::size_t>(row)].on[colour];
   const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
   // once what is below a row costs more than the whole diff no row above it can win.
@@ -441,8 +515,9 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     --firstWeighed;
     const auto index = static_cast<std::size_t>(firstWeighed);
     // A row all blank on that background needs nothing after the clear.
-    const bool allBlank = blanksInRow[index][static_cast<std::size_t>(back)] == kScreenColumns;
-    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, back);
+    const bool allBlank = blanks[index].on[static_cast<std::size_t>(back)] == kScreenColumns;
+    if (same[index] && !allBlank) facts[index] = FactsOf(screen, firstWeighed);
+    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, facts[index], back);
     below += written[index];
   }
   // The row from which clearing and drawing what is not blank beats drawing what changes.
@@ -529,9 +604,7 @@ void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, cons
                                       int& drawn) const {
   ChangeMask mask;
   drawn = 0;
-  for (int row = block.top; row <= block.bottom; ++row) {
-    drawn += EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
-  }
+  for (int row = block.top; row <= block.bottom; ++row) drawn += EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
   // Moved, the rows of the block show what they should but the new one, drawn whole, after two
   // line operations and the moves to them.
   const int fresh = block.direction == 1 ? block.bottom : block.top;
