@@ -363,15 +363,18 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
 
 TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int row) const {
   const Cell* cells = RowCells(screen, row);
-  // Flags as bytes rather than bools, which the compiler takes many at a step.
+  // Flags as bytes rather than bools, which the compiler takes many at a step; the row is copied
+  // one cell along so that every cell has a left neighbour (column 1 its own copy) and the loop
+  // runs over whole steps.
+  std::array<Cell, kScreenColumns + 1> shifted;
+  shifted[0] = cells[0];
+  std::memcpy(&shifted[1], cells, sizeof(Cell) * kScreenColumns);
   std::array<std::uint8_t, kScreenColumns> wide, recolour;
   const std::uint8_t utf8 = mode_ == GlyphMode::Utf8;
-  wide[0] = utf8 & ((cells[0].code < 0x20) | (cells[0].code >= 0x7f));
-  recolour[0] = 0;
-  for (std::size_t index = 1; index < kScreenColumns; ++index) {
-    const std::uint8_t code = cells[index].code;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t code = shifted[index + 1].code;
     wide[index] = utf8 & ((code < 0x20) | (code >= 0x7f));
-    recolour[index] = cells[index].attribute != cells[index - 1].attribute;
+    recolour[index] = shifted[index + 1].attribute != shifted[index].attribute;
   }
   RowFacts facts;
   facts.wide = PackRow(wide.data());
