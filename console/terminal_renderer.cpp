@@ -23,14 +23,30 @@ bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
 // Code 0 shows as a blank too.
 bool Blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
-// Whether a cell that holds `shown` already looks like `wanted`: the same glyph in the same
-// colours, or, where the cell was erased rather than written, a blank on the same background (the
-// terminal puts its own foreground there, unseen on a blank). A blank written is written in its
-// own colours, so that the terminal's cells keep the screen's attributes wherever it wrote them.
+// 1 where a cell that holds `hold` does not yet look like `want`, 0 where it does: where it holds
+// the same glyph in the same colours, or, where the cell was erased (`erased` 1) rather than
+// written, a blank on the same background (the terminal puts its own foreground there, unseen on a
+// blank). A blank written is written in its own colours, so that the terminal's cells keep the
+// screen's attributes wherever it wrote them. Without branches and on bytes, so that the compiler
+// takes many cells a step.
+inline std::uint8_t LooksOther(const Cell& want, const Cell& hold, std::uint8_t erased) {
+  const std::uint8_t same = ((want.code ^ hold.code) | (want.attribute ^ hold.attribute)) == 0;
+  const std::uint8_t blanks = ((want.code & 0xdf) == 0) & ((hold.code & 0xdf) == 0);  // ' ' or 0
+  const std::uint8_t oneBack = ((want.attribute ^ hold.attribute) & 0x70) == 0;
+  return (same | (erased & blanks & oneBack)) ^ 1;
+}
+
+// The same one cell at a time, for walks that end at the first cell that differs.
 bool LooksSame(const Cell& wanted, const Cell& shown, bool erased) {
   if (wanted == shown) return true;
   return erased && Blank(wanted.code) && Blank(shown.code) &&
          Attribute::Back(wanted.attribute) == Attribute::Back(shown.attribute);
+}
+
+// Flags (the erased flags, a change mask) read as the bytes, 0 or 1, they are.
+const std::uint8_t* FlagBytes(const bool* flags) {
+  static_assert(sizeof(bool) == 1, "flags read as bytes");
+  return reinterpret_cast<const std::uint8_t*>(flags);
 }
 
 // Whether `cell` comes out right written in the attribute last sent.
@@ -188,18 +204,9 @@ void TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& s
   }
   const Cell* wanted = RowCells(screen, row);
   const Cell* held = &shown.At(1, row);
-  const auto* erased = reinterpret_cast<const std::uint8_t*>(&shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)]);
-  // LooksSame without its branches and on bytes (the flags read and written as the 0 and 1 they
-  // hold), so that the compiler takes many cells a step.
+  const std::uint8_t* erased = FlagBytes(&shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)]);
   std::array<std::uint8_t, kScreenColumns> changed;
-  for (std::size_t index = 0; index < kScreenColumns; ++index) {
-    const std::uint8_t wantCode = wanted[index].code, holdCode = held[index].code;
-    const std::uint8_t wantAttribute = wanted[index].attribute, holdAttribute = held[index].attribute;
-    const std::uint8_t same = ((wantCode ^ holdCode) | (wantAttribute ^ holdAttribute)) == 0;
-    const std::uint8_t blanks = ((wantCode == ' ') | (wantCode == 0)) & ((holdCode == ' ') | (holdCode == 0));
-    const std::uint8_t oneBack = ((wantAttribute ^ holdAttribute) & 0x70) == 0;
-    changed[index] = (same | (erased[index] & blanks & oneBack)) ^ 1;
-  }
+  for (std::size_t index = 0; index < kScreenColumns; ++index) changed[index] = LooksOther(wanted[index], held[index], erased[index]);
   std::memcpy(&mask[1], changed.data(), kScreenColumns);
 }
 
