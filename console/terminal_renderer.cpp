@@ -573,9 +573,22 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
   auto shows = [&](int row, int shownRow) {
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
-    if (shown.RowHolds(screen, row, shownRow)) return true;
-    for (int column = 1; column <= kScreenColumns; ++column)
-      if (!LooksSame(screen.At(column, row), shown.At(column, shownRow), shown.Erased(column, shownRow))) return false;
+    // A row mostly holds what it did (one comparison tells) and seldom looks like another: four
+    // cells at a time, one by one only where they differ, stops at the first that does not.
+    if (row == shownRow && shown.RowHolds(screen, row, shownRow)) return true;
+    const Cell* wanted = RowCells(screen, row);
+    const Cell* held = &shown.At(1, shownRow);
+    const bool* erased = &shown.erased[static_cast<std::size_t>((shownRow - 1) * kScreenColumns)];
+    constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(Cell);
+    static_assert(kScreenColumns % kStep == 0, "whole steps of cells");
+    for (std::size_t at = 0; at < kScreenColumns; at += kStep) {
+      std::uint64_t want, hold;
+      std::memcpy(&want, wanted + at, sizeof want);
+      std::memcpy(&hold, held + at, sizeof hold);
+      if (want == hold) continue;
+      for (std::size_t index = at; index < at + kStep; ++index)
+        if (!LooksSame(wanted[index], held[index], erased[index])) return false;
+    }
     return true;
   };
   // Rows that look as they should already never move; fewer than two changed rows make no block.
