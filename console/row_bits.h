@@ -54,21 +54,11 @@ struct RowBits {
   }
 };
 
-// The bits of kScreenColumns flags (bytes each 0 or 1, as bools are): sixteen at a step where the
-// processor has SSE2 (every x86-64 does), else eight, with the flags of a word as its bytes and
-// one multiplication gathering each byte's low bit into the top byte.
-inline RowBits PackRow(const std::uint8_t* flags) {
-  static_assert(kScreenColumns % 16 == 0, "whole steps of flags");
+// The bits of kScreenColumns flags (bytes each 0 or 1, as bools are), eight at a step: with the
+// flags of a word as its bytes, one multiplication gathers each byte's low bit into the top byte.
+inline RowBits PackRowByWords(const std::uint8_t* flags) {
+  static_assert(kScreenColumns % 8 == 0, "whole words of flags");
   RowBits bits;
-#if defined(__SSE2__)
-  std::uint64_t words[kScreenColumns / 16];
-  for (std::size_t step = 0; step < kScreenColumns / 16; ++step) {
-    const __m128i ones = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + 16 * step));
-    words[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_slli_epi16(ones, 7)));
-  }
-  bits.low = words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48;
-  bits.high = words[4];
-#else
   for (std::size_t at = 0; at < kScreenColumns; at += 8) {
     std::uint64_t gathered = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -84,8 +74,22 @@ inline RowBits PackRow(const std::uint8_t* flags) {
       bits.high |= gathered << (at - 64);
     }
   }
-#endif
   return bits;
+}
+
+// The same sixteen at a step where the processor has SSE2 (every x86-64 does).
+inline RowBits PackRow(const std::uint8_t* flags) {
+#if defined(__SSE2__)
+  static_assert(kScreenColumns == 80, "five steps of sixteen flags");
+  std::uint64_t words[kScreenColumns / 16];
+  for (std::size_t step = 0; step < kScreenColumns / 16; ++step) {
+    const __m128i ones = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + 16 * step));
+    words[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_slli_epi16(ones, 7)));
+  }
+  return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
+#else
+  return PackRowByWords(flags);
+#endif
 }
 
 inline RowBits PackRow(const bool* flags) {
