@@ -79,8 +79,10 @@ void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
 }
 
 void TerminalRenderer::FillGlyphLengths() {
-  for (int code = 0; code < 256; ++code)
-    glyphLengths_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(GlyphLength(static_cast<std::uint8_t>(code)));
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    glyphLengths_[byte] = PlainAscii(byte) ? 1 : static_cast<std::uint8_t>(GlyphLength(byte));
+  }
 }
 
 void TerminalRenderer::Invalidate() {
