@@ -121,8 +121,10 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     // what is shown before anything is drawn; only where the estimates come close are both ways
     // drawn and their bytes compared. Drawing both every time would double the work of the
     // frames that change most.
-    const RowBlock block = MovedBlock(screen, rowsShown, shown_);
-    const ClearChoice clear = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_) : ClearChoice{};
+    RowsHeld held;
+    FindRowsHeld(screen, rowsShown, shown_, held);
+    const RowBlock block = MovedBlock(screen, rowsShown, shown_, held);
+    const ClearChoice clear = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_, held) : ClearChoice{};
     int other = 0, diff = 0;
     if (clear.fromRow > 0) {
       other = clear.clearBytes, diff = clear.diffBytes;
@@ -190,6 +192,12 @@ void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& sh
     RenderRow(screen, row, shown, out);
     shown.rowKnown[static_cast<std::size_t>(row - 1)] = true;
   }
+}
+
+void TerminalRenderer::FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held) {
+  held[0] = false;
+  for (int row = 1; row <= rowsShown; ++row)
+    held[static_cast<std::size_t>(row)] = shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
 }
 
 bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int shownRow) const {
@@ -403,6 +411,11 @@ TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int
     lowest = std::min(lowest, static_cast<std::uint8_t>(back | static_cast<std::uint8_t>(blank - 1)));
     highest = std::max(highest, static_cast<std::uint8_t>(back & static_cast<std::uint8_t>(-blank)));
   }
+  return CountBlanks(cells, blanks, lowest, highest);
+}
+
+TerminalRenderer::RowBlanks TerminalRenderer::CountBlanks(const Cell* cells, std::uint8_t blanks, std::uint8_t lowest,
+                                                         std::uint8_t highest) {
   RowBlanks counts;
   counts.count = blanks;
   if (blanks == 0) return counts;
@@ -471,18 +484,14 @@ bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown)
   return true;
 }
 
-TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown,
-                                                             const Shown& shown) const {
+TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown,
+                                                             const RowsHeld& held) const {
   if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return {};
   // Per row: whether it changes at all, the bytes drawing what changes takes, and the bytes
   // drawing what is not blank on the background most blanks have takes after a clear.
-  std::array<bool, kScreenRows + 1> same{};
+  const RowsHeld& same = held;
   int changedRows = 0;
-  for (int row = 1; row <= rowsShown; ++row) {
-    same[static_cast<std::size_t>(row)] =
-        shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
-    if (!same[static_cast<std::size_t>(row)]) ++changedRows;
-  }
+  for (int row = 1; row <= rowsShown; ++row) changedRows += !same[static_cast<std::size_t>(row)];
   if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
   // A screen of blanks on one background (the screen left at the end, say) is the clear alone:
   // the three changed rows take a move and a glyph each at least, so where the clear is clearly
@@ -492,18 +501,18 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   if (clearBytes > 0 && clearBytes * kCloseCall < leastDiff * (kCloseCall - 1) && BlankOnOneBackground(screen, rowsShown))
     return ClearChoice{1, clearBytes, kScreenColumns * kScreenRows * kEstimatedMove};
   std::array<RowFacts, kScreenRows + 1> facts;
+  std::array<RowBlanks, kScreenRows + 1> blanks;
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
   for (int row = 1; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
+    blanks[index] = BlanksOf(screen, row);
     if (same[index]) continue;
     facts[index] = FactsOf(screen, row);
     changing[index] = EstimateCells(screen, row, facts[index], PackRow(&ChangesOf(screen, row, shown, mask)[1]));
     choice.diffBytes += changing[index];
   }
-  std::array<RowBlanks, kScreenRows + 1> blanks;
-  for (int row = 1; row <= rowsShown; ++row) blanks[static_cast<std::size_t>(row)] = BlanksOf(screen, row);
   // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
   // row already cost what the whole diff costs, no clear can win, whatever colour it clears in.
   {
@@ -571,25 +580,26 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
   return true;
 }
 
-TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, int rowsShown, const Shown& shown) const {
+TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, int rowsShown, const Shown& shown,
+                                                        const RowsHeld& held) const {
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
   auto shows = [&](int row, int shownRow) {
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
     // A row mostly holds what it did (one comparison tells) and seldom looks like another: four
     // cells at a time, one by one only where they differ, stops at the first that does not.
-    if (row == shownRow && shown.RowHolds(screen, row, shownRow)) return true;
+    if (row == shownRow && held[static_cast<std::size_t>(row)]) return true;
     const Cell* wanted = RowCells(screen, row);
-    const Cell* held = &shown.At(1, shownRow);
+    const Cell* cellsShown = &shown.At(1, shownRow);
     const bool* erased = &shown.erased[static_cast<std::size_t>((shownRow - 1) * kScreenColumns)];
     constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(Cell);
     static_assert(kScreenColumns % kStep == 0, "whole steps of cells");
     for (std::size_t at = 0; at < kScreenColumns; at += kStep) {
       std::uint64_t want, hold;
       std::memcpy(&want, wanted + at, sizeof want);
-      std::memcpy(&hold, held + at, sizeof hold);
+      std::memcpy(&hold, cellsShown + at, sizeof hold);
       if (want == hold) continue;
       for (std::size_t index = at; index < at + kStep; ++index)
-        if (!LooksSame(wanted[index], held[index], erased[index])) return false;
+        if (!LooksSame(wanted[index], cellsShown[index], erased[index])) return false;
     }
     return true;
   };

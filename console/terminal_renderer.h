@@ -106,6 +106,9 @@ class TerminalRenderer {
   const ChangeMask& ShownChanges(const Screen& screen, int row) const;
   // The changes of `row` against `shown`: those kept for shown_, else found into `scratch`.
   const ChangeMask& ChangesOf(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const;
+  // Per row whether it holds what the screen's does, found once for the choices of a frame.
+  using RowsHeld = std::array<bool, kScreenRows + 1>;
+  static void FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held);
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
   struct ClearChoice {
@@ -113,7 +116,7 @@ class TerminalRenderer {
     int clearBytes = 0;  // the estimates of both ways
     int diffBytes = 0;
   };
-  ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown, const RowsHeld& held) const;
   static bool BlankOnOneBackground(const Screen& screen, int rowsShown);
   // What an estimate counts for a cursor move and for a colour change.
   static constexpr int kEstimatedMove = 6, kEstimatedColour = 5;
@@ -123,13 +126,16 @@ class TerminalRenderer {
     RowBits recolour;   // cells in other colours than the cell to their left
     int wideBytes = 0;  // the bytes past the first of the glyphs of all `wide` cells
   };
-  RowFacts FactsOf(const Screen& screen, int row) const;
   // The blanks of one screen row per background.
   struct RowBlanks {
     std::array<std::uint8_t, 8> on{};
     int count = 0;
   };
+  RowFacts FactsOf(const Screen& screen, int row) const;
   static RowBlanks BlanksOf(const Screen& screen, int row);
+  // The counts of the blanks of `cells`, `blanks` of them with backgrounds from `lowest` to `highest`
+  // (as attribute bits).
+  static RowBlanks CountBlanks(const Cell* cells, std::uint8_t blanks, std::uint8_t lowest, std::uint8_t highest);
   // About the bytes RenderRow sends for the cells `drawn` marks: a move before each run of them,
   // a colour wherever it changes, the glyphs.
   int EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const;
@@ -150,7 +156,7 @@ class TerminalRenderer {
     int top = 0, bottom = 0, direction = 0;
   };
   // The longest block of at least two changed rows of `screen` that are rows now shown one row away.
-  RowBlock MovedBlock(const Screen& screen, int rowsShown, const Shown& shown) const;
+  RowBlock MovedBlock(const Screen& screen, int rowsShown, const Shown& shown, const RowsHeld& held) const;
   // Estimates of the bytes moving `block` takes and of those drawing its rows in place takes.
   void MovingEstimate(const Screen& screen, RowBlock block, const Shown& shown, int& moved, int& drawn) const;
   // A frame that first moves `block` with delete and insert line.
