@@ -197,7 +197,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     const std::size_t start = out.Length();
     if (tryDiff) {
       if (tryOther) before_ = shown_;
-      RenderRows(screen, rowsShown, shown_, out);
+      RenderRows(screen, rowsShown, shown_, out, &held);
     }
     if (tryOther) {
       Shown& shown = tryDiff ? candidateShown_ : shown_;
@@ -248,9 +248,12 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
   shown_.rowKnown.fill(false);
 }
 
-void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const {
+void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out,
+                                  const RowsHeld* held) const {
   for (int row = 1; row <= rowsShown; ++row) {
-    RenderRow(screen, row, shown, out);
+    // A row found to hold the screen's before anything was drawn still does: drawing a row
+    // changes no other.
+    if (held == nullptr || !(*held)[static_cast<std::size_t>(row)]) RenderRow(screen, row, shown, out);
     shown.rowKnown[static_cast<std::size_t>(row - 1)] = true;
   }
 }
