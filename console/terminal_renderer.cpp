@@ -673,30 +673,40 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
+  // The least each row costs after a clear, whatever colour it clears in: every glyph that is not
+  // blank is drawn again, all of its bytes, after a move and a colour.
+  std::array<int, kScreenRows + 1> wideBytes{};
   for (int row = 1; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
     blanks[index] = BlanksOf(screen, row);
     if (same[index]) continue;
     facts[index] = FactsOf(screen, row);
+    wideBytes[index] = facts[index].wideBytes;  // code 0, the one wide blank, is one byte
     changing[index] = EstimateCells(screen, row, facts[index], PackRow(&ChangesOf(screen, row, shown, mask)[1]));
     choice.diffBytes += changing[index];
   }
-  // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
-  // row already cost what the whole diff costs, no clear can win, whatever colour it clears in.
-  {
-    int glyphsBelow = 0, before = choice.diffBytes;
-    bool clearCanWin = false;
-    for (int row = rowsShown; row >= 1 && !clearCanWin; --row) {
-      glyphsBelow += kScreenColumns - blanks[static_cast<std::size_t>(row)].count;
-      before -= changing[static_cast<std::size_t>(row)];
-      clearCanWin = before + glyphsBelow < choice.diffBytes;
+  // Where what the rows below each row cost at least after the clear, with the clear, already
+  // reaches what drawing what changes in them costs, no clear can win. Drawn after a clear are
+  // at least the cells that are not blank, whatever colour it clears in; once the colour is known,
+  // also the blanks on others.
+  const auto clearCanWin = [&](const auto& drawnAfterClear) {
+    int leastBelow = static_cast<int>(dialect_.clear.Length()), changingBelow = 0;
+    for (int row = rowsShown; row >= 1; --row) {
+      const auto index = static_cast<std::size_t>(row);
+      const int drawn = drawnAfterClear(index);
+      leastBelow += drawn == 0 ? 0 : drawn + wideBytes[index] + kEstimatedMove + kEstimatedColour;
+      changingBelow += changing[index];
+      if (leastBelow < changingBelow) return true;
     }
-    if (!clearCanWin) return choice;
-  }
+    return false;
+  };
+  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blanks[index].count; })) return choice;
   std::array<int, 8> blanksOn{};
   for (int row = 1; row <= rowsShown; ++row)
     for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanks[static_cast<std::size_t>(row)].on[colour];
   const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
+  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blanks[index].on[static_cast<std::size_t>(back)]; }))
+    return choice;
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
   // once what is below a row costs more than the whole diff no row above it can win.
   int firstWeighed = rowsShown + 1;
