@@ -31,6 +31,15 @@ struct RowBits {
   // Each column set where the column to its right is (column 80 never).
   constexpr RowBits FromRight() const { return {(low >> 1) | (high << 63), high >> 1}; }
   constexpr bool Any() const { return (low | high) != 0; }
+  // The columns from index `index` (0 for column 1, up to kScreenColumns) on.
+  static constexpr RowBits FromIndex(int index) {
+    constexpr std::uint64_t kHighColumns = (std::uint64_t{1} << (kScreenColumns - 64)) - 1;
+    if (index < 64) return {~std::uint64_t{0} << index, kHighColumns};
+    return {0, (~std::uint64_t{0} << (index - 64)) & kHighColumns};
+  }
+  // The lowest and the highest column index set; only where Any().
+  int Lowest() const { return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high); }
+  int Highest() const { return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(low); }
   // The lowest column index set (0 for column 1), which is then cleared; only where Any().
   int TakeLowest() {
     if (low != 0) {

@@ -609,15 +609,23 @@ TerminalRenderer::RowBlanks TerminalRenderer::CountBlanks(const Cell* cells, std
 
 int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const {
   const Cell* cells = RowCells(screen, row);
-  // The colour sent last is the one of the run before: each run's first cell is weighed on its
-  // own, the cells after it by whether they differ from their left neighbour.
-  int runs = 0, colours = (drawn & drawn.FromLeft() & facts.recolour).Count(), sent = -1;
-  RowBits starts = drawn & drawn.FromLeft().Inverted(), ends = drawn & drawn.FromRight().Inverted();
-  while (starts.Any()) {
-    const int first = starts.TakeLowest(), last = ends.TakeLowest();
-    ++runs;
-    colours += cells[first].attribute != sent;
-    sent = cells[last].attribute;
+  // The colour sent last is the one of the run before: each run's first cell is weighed against
+  // the last of the run before (the first run's always takes a colour), the cells after it by
+  // whether they differ from their left neighbour.
+  const RowBits inner = drawn & drawn.FromLeft(), starts = drawn & drawn.FromLeft().Inverted();
+  const int runs = starts.Count();
+  int colours = (inner & facts.recolour).Count() + (runs > 0);
+  if (runs > 1) {
+    // A run's first cell has the colour of the last before it unless a cell between them (it
+    // included) differs from its left neighbour: only those runs are looked at.
+    RowBits between = facts.recolour & inner.Inverted() & RowBits::FromIndex(starts.Lowest() + 1);
+    while (between.Any()) {
+      const RowBits later = starts & RowBits::FromIndex(between.Lowest());
+      if (!later.Any()) break;
+      const int first = later.Lowest();
+      colours += cells[first].attribute != cells[(drawn & RowBits::FromIndex(first).Inverted()).Highest()].attribute;
+      between = between & RowBits::FromIndex(first + 1);
+    }
   }
   int glyphs = drawn.Count();
   const RowBits wide = drawn & facts.wide;
