@@ -548,22 +548,10 @@ int TerminalRenderer::RepeatEnd(const Cell* cells, const bool* marks, int column
 
 TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int row) const {
   const Cell* cells = RowCells(screen, row);
-  // Flags as bytes rather than bools, which the compiler takes many at a step; the row is copied
-  // one cell along so that every cell has a left neighbour (column 1 its own copy) and the loop
-  // runs over whole steps.
-  std::array<Cell, kScreenColumns + 1> shifted;
-  shifted[0] = cells[0];
-  std::memcpy(&shifted[1], cells, sizeof(Cell) * kScreenColumns);
-  std::array<std::uint8_t, kScreenColumns> wide, recolour;
-  const std::uint8_t utf8 = mode_ == GlyphMode::Utf8;
-  for (std::size_t index = 0; index < kScreenColumns; ++index) {
-    const std::uint8_t code = shifted[index + 1].code;
-    wide[index] = utf8 & ((code < 0x20) | (code >= 0x7f));
-    recolour[index] = shifted[index + 1].attribute != shifted[index].attribute;
-  }
+  const CellKinds kinds = KindsOf(cells, mode_ == GlyphMode::Utf8);
   RowFacts facts;
-  facts.wide = PackRow(wide.data());
-  facts.recolour = PackRow(recolour.data());
+  facts.wide = kinds.wide;
+  facts.recolour = kinds.recolour;
   for (RowBits each = facts.wide; each.Any();) facts.wideBytes += glyphLengths_[cells[each.TakeLowest()].code] - 1;
   return facts;
 }
