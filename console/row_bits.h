@@ -107,6 +107,32 @@ inline RowBits PackRow(const bool* flags) {
   return PackRow(reinterpret_cast<const std::uint8_t*>(flags));
 }
 
+// The cells of a row whose word (the code in the low byte, the attribute in the high) has
+// (word & mask) == value, a cell at a time.
+inline RowBits CellsWhereByFlags(const Cell* cells, std::uint16_t mask, std::uint16_t value) {
+  std::array<std::uint8_t, kScreenColumns> flags;
+  for (std::size_t index = 0; index < kScreenColumns; ++index)
+    flags[index] = ((cells[index].code | cells[index].attribute << 8) & mask) == value;
+  return PackRowByWords(flags.data());
+}
+
+// The same sixteen cells at a step where the processor has SSE2.
+inline RowBits CellsWhere(const Cell* cells, std::uint16_t mask, std::uint16_t value) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns == 80, "five steps of sixteen cells");
+  const __m128i masks = _mm_set1_epi16(static_cast<short>(mask)), values = _mm_set1_epi16(static_cast<short>(value));
+  auto where = [&](const Cell* at) {
+    return _mm_cmpeq_epi16(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), masks), values);
+  };
+  std::uint64_t words[5];
+  for (std::size_t step = 0; step < 5; ++step)
+    words[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(where(cells + 16 * step), where(cells + 16 * step + 8))));
+  return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
+#else
+  return CellsWhereByFlags(cells, mask, value);
+#endif
+}
+
 // What weighing asks of a row of cells first: the cells whose code is below 0x20 or above 0x7e,
 // where `wide` (their glyphs may take more than one byte), and the cells whose attribute differs
 // from that of the cell to their left (column 1 never).

@@ -630,12 +630,9 @@ int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMas
 }
 
 int TerminalRenderer::EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const {
-  const Cell* cells = RowCells(screen, row);
-  std::array<std::uint8_t, kScreenColumns> drawn;
-  const auto backBits = static_cast<std::uint8_t>(back << 4);
-  for (std::size_t index = 0; index < kScreenColumns; ++index)
-    drawn[index] = ((cells[index].code & 0xdf) != 0) | ((cells[index].attribute & 0x70) != backBits);
-  return EstimateCells(screen, row, facts, PackRow(drawn.data()));
+  // All but the blanks on the background cleared in.
+  const RowBits cleared = CellsWhere(RowCells(screen, row), kBackBits | kBlankBits, static_cast<std::uint16_t>(back << 12));
+  return EstimateCells(screen, row, facts, cleared.Inverted());
 }
 
 bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown) {

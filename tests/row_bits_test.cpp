@@ -116,5 +116,21 @@ TEST(RowBitsTest, KindsOfCellsAreTheSameSixteenAtAStepAsOneAtATime) {
   }
 }
 
+TEST(RowBitsTest, CellsWhereAWordMatchesAreTheSameSixteenAtAStepAsOneAtATime) {
+  // The blanks, and the blanks on one background, as weighing asks for them.
+  constexpr std::array<std::uint16_t, 2> kWhere[] = {{0x00df, 0x0000}, {0x70df, 0x1000}, {0x70df, 0x7000}, {0xffff, 0x0720}};
+  for (const auto& row : CellRows()) {
+    for (const auto& [mask, value] : kWhere) {
+      const RowBits bits = CellsWhere(row.data(), mask, value), byFlags = CellsWhereByFlags(row.data(), mask, value);
+      EXPECT_EQ(bits.low, byFlags.low);
+      EXPECT_EQ(bits.high, byFlags.high);
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const Cell& cell = row[static_cast<std::size_t>(column - 1)];
+        ASSERT_EQ(Has(bits, column), ((cell.code | cell.attribute << 8) & mask) == value) << "column " << column;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrun
