@@ -476,6 +476,17 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
       if (after == here && dialect_.repeat && (PlainAscii(static_cast<std::uint8_t>(here)) || ascii) &&
           RepeatEnd(cells, marks, at) != 0)
         break;
+      if (!ascii && !PlainAscii(static_cast<std::uint8_t>(here))) {
+        // Lines, boxes and shades: changed glyphs outside ASCII in these colours follow one another
+        // and none is ever repeated, so they go one after another with one test each.
+        unsigned other = here ^ attribute;
+        do {
+          emit(other | attribute);
+          other = CellWord(cells[at]) ^ attribute;
+          ++at;
+        } while (at < kScreenColumns && marks[at] && other < 0x100u && other - 0x20u > 0x7eu - 0x20u && other != 0);
+        continue;
+      }
     } else if ((here & kAttributeBits) != attribute) {
       break;
     } else if ((after & kBlankBits) == 0 || !marks[at + 1]) {
