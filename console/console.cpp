@@ -131,6 +131,24 @@ void Console::WriteGlyph(std::uint8_t code) {
   }
 }
 
+void Console::WriteFramed(std::uint8_t left, std::uint8_t fill, int count, std::uint8_t right) {
+  const int column = screen_.cursorColumn;
+  // The whole run ends left of the window's last column: nothing wraps, and the cursor only moves on.
+  const bool fits = count >= 0 && count + 2 <= right_ - column;
+  if (!fits || IsActedOn(left) || IsActedOn(fill) || IsActedOn(right)) {
+    WriteChar(left);
+    WriteRepeated(fill, count);
+    WriteChar(right);
+    return;
+  }
+  Cell* const cells = &screen_.At(column, screen_.cursorRow);
+  const auto n = static_cast<std::size_t>(count);
+  cells[0] = Cell{left, attribute_};
+  FillCells(cells + 1, n, Cell{fill, attribute_});
+  cells[n + 1] = Cell{right, attribute_};
+  screen_.cursorColumn = column + count + 2;
+}
+
 void Console::WriteBlanks(int count) { WriteRepeated(' ', count); }
 
 void Console::WriteRepeated(std::uint8_t code, int count) {

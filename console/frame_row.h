@@ -12,9 +12,7 @@ namespace kestrun {
 inline void WriteFrameRow(Console& console, int row, std::uint8_t left, std::uint8_t fill, int innerWidth,
                           std::uint8_t right) {
   console.MoveTo(1, row);
-  console.WriteChar(left);
-  console.WriteRepeated(fill, innerWidth);
-  console.WriteChar(right);
+  console.WriteFramed(left, fill, innerWidth, right);
 }
 
 // Rows 1 to `rows`: every row a blank-filled side row first, then the top and bottom lines over

@@ -129,6 +129,14 @@ TEST_F(ConsoleTest, RunsWriteAsTheirCodesOneByOne) {
                 for (int i = 0; i < count; ++i) c.WriteChar(code);
               },
               std::to_string(count) + " of " + std::to_string(code));
+        for (std::uint8_t edge : {std::uint8_t{186}, std::uint8_t{7}, std::uint8_t{13}})
+          check([&](Console& c) { c.WriteFramed(edge, code, count, 187); },
+                [&](Console& c) {
+                  c.WriteChar(edge);
+                  c.WriteRepeated(code, count);
+                  c.WriteChar(187);
+                },
+                "framed " + std::to_string(count) + " of " + std::to_string(code) + " after " + std::to_string(edge));
         if (code == ' ')
           check([&](Console& c) { c.WriteBlanks(count); },
                 [&](Console& c) {
