@@ -18,7 +18,7 @@ inline void WriteFrameRow(Console& console, int row, std::uint8_t left, std::uin
 // Rows 1 to `rows`: every row a blank-filled side row first, then the top and bottom lines over
 // the first and last.
 inline void WriteBoxFrame(Console& console, const BoxFrame& frame, int rows, int innerWidth) {
-  for (int row = 1; row <= rows; ++row) WriteFrameRow(console, row, frame.side, ' ', innerWidth, frame.side);
+  console.WriteFramedRows(1, rows, frame.side, ' ', innerWidth, frame.side);
   WriteFrameRow(console, 1, frame.topLeft, frame.line, innerWidth, frame.topRight);
   WriteFrameRow(console, rows, frame.bottomLeft, frame.line, innerWidth, frame.bottomRight);
 }

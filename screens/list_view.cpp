@@ -62,7 +62,7 @@ void BuildScreen(Console& console, ColourScheme& scheme, const RecordStore& reco
   WriteAt(console, scheme, HeaderFor(mode), 7, kHeaderRow);
   WriteAt(console, scheme, "F1: TOGGLES SEARCH WINDOW!", 50, kHeaderRow);
   console.MoveTo(2, kRuleRow);
-  console.WriteText(RepeatChar(static_cast<char>(glyph::kSingleHorizontal), kInnerWidth));
+  console.WriteRepeated(glyph::kSingleHorizontal, kInnerWidth);
   WriteAt(console, scheme, "Scroll via PgUp/PgDn/HOME/END/Arrows - <ESC> To EXIT", 12, kFooterRow);
   BuildListing(listing, records, mode);
   view.ListPosition = 1;
