@@ -7,6 +7,10 @@
 
 #include "console/byte_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrun {
 
 namespace {
@@ -16,7 +20,7 @@ constexpr std::size_t kKindColumn = 3, kStateColumn = 4, kDescriptionColumn = 6;
 
 bool EndsOrBreaks(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfData; }
 
-// The first line end or end of data at or after `from`, or `size` when there is none. Sixteen
+// The first line end or end of data at or after `from`, or `size` when there is none. 32
 // bytes at a time are first tested for codes below 0x1B (the highest of the three): a line's text
 // seldom holds one, and only the flagged bytes are looked at.
 std::size_t FindBreak(const char* bytes, std::size_t from, std::size_t size) {
@@ -37,12 +41,32 @@ std::size_t FindBreak(const char* bytes, std::size_t from, std::size_t size) {
     }
     return nullptr;
   };
-  for (; end - at >= 16; at += 16) {
-    const std::uint64_t first = low(at), second = low(at + 8);
-    if ((first | second) == 0) continue;
+#if defined(__SSE2__)
+  // Where the processor has SSE2 (every x86-64 one), sixteen bytes are compared at once and the
+  // low ones come out as the bits of a mask, in the bytes' order; the words below take the rest.
+  const __m128i highest = _mm_set1_epi8(kEndOfData);
+  const auto lowBits = [&](const char* chunk) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+    // A code of at most 0x1A is its own minimum with 0x1A.
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chars, highest), chars)));
+  };
+  for (; end - at >= 32; at += 32) {
+    for (std::uint32_t flags = lowBits(at) | lowBits(at + 16) << 16; flags != 0; flags &= flags - 1) {
+      const char* const ch = at + std::countr_zero(flags);
+      if (EndsOrBreaks(*ch)) return static_cast<std::size_t>(ch - bytes);
+    }
+  }
+#endif
+  for (; end - at >= 32; at += 32) {
+    const std::uint64_t first = low(at), second = low(at + 8), third = low(at + 16), fourth = low(at + 24);
+    if ((first | second | third | fourth) == 0) continue;
     if (const char* found = breakIn(at, first)) return static_cast<std::size_t>(found - bytes);
     if (const char* found = breakIn(at + 8, second)) return static_cast<std::size_t>(found - bytes);
+    if (const char* found = breakIn(at + 16, third)) return static_cast<std::size_t>(found - bytes);
+    if (const char* found = breakIn(at + 24, fourth)) return static_cast<std::size_t>(found - bytes);
   }
+  for (; end - at >= 8; at += 8)
+    if (const char* found = breakIn(at, low(at))) return static_cast<std::size_t>(found - bytes);
   for (; at < end; ++at)
     if (EndsOrBreaks(*at)) break;
   return static_cast<std::size_t>(at - bytes);
@@ -139,13 +163,6 @@ std::size_t RecordParser::TakeWholeLines(const char* bytes, std::size_t at, std:
   bool afterCr = false;
   bool ended = false;
   while (at < size) {
-    if (afterCr) {
-      afterCr = false;
-      if (bytes[at] == kLineFeed) {
-        ++at;
-        continue;
-      }
-    }
     const std::size_t end = FindBreak(bytes, at, size);
     if (end == size) break;
     const char ch = bytes[end];
@@ -161,9 +178,17 @@ std::size_t RecordParser::TakeWholeLines(const char* bytes, std::size_t at, std:
       ended = count >= kMaxRecords;
     }
     at = end + 1;
-    ended = ended || ch == kEndOfData;
-    if (ended) break;
-    afterCr = ch == kCarriageReturn;
+    if (ended || ch == kEndOfData) {
+      ended = true;
+      break;
+    }
+    if (ch == kCarriageReturn) {  // an LF right after it belongs to the line end
+      if (at == size) {
+        afterCr = true;  // the next piece may start with it
+        break;
+      }
+      if (bytes[at] == kLineFeed) ++at;
+    }
   }
   count_ = count;
   afterCr_ = afterCr;
