@@ -8,8 +8,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "console/byte_words.h"
-
 namespace kestrun {
 
 template <std::size_t N>
@@ -50,11 +48,13 @@ class FixedText {
   // cleared, as in a text never longer. The record parser fills its table this way.
   void AssignFromWhole(const char* chars, std::size_t length) {
     if constexpr (N % 8 == 0) {
-      // Each word of the text masked by the bytes of kKeep that fall on it: all ones up to
-      // `length`, zeros past it. No call and no loop over the length.
+      // Each character masked by the byte of kKeep that falls on it: all ones up to `length`,
+      // zeros past it. A loop of fixed count, which the compiler does in whole vectors, with no
+      // call and no loop over the length; put together aside, as the source may be any text.
       const unsigned char* const keep = kKeep.data() + (N - length);
-      for (std::size_t at = 0; at < N; at += 8)
-        words::Store(chars_.data() + at, words::Load(chars + at) & words::Load(keep + at));
+      std::array<char, N> masked;
+      for (std::size_t at = 0; at < N; ++at) masked[at] = static_cast<char>(chars[at] & keep[at]);
+      chars_ = masked;
     } else {
       std::memcpy(chars_.data(), chars, N);
       if (length < N) std::memset(chars_.data() + length, 0, N - length);
