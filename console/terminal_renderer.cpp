@@ -23,14 +23,30 @@ bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
 // Code 0 shows as a blank too.
 bool Blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
-// Whether a cell that holds `shown` already looks like `wanted`: the same glyph in the same
-// colours, or, where the cell was erased rather than written, a blank on the same background (the
-// terminal puts its own foreground there, unseen on a blank). A blank written is written in its
-// own colours, so that the terminal's cells keep the screen's attributes wherever it wrote them.
+// 1 where a cell that holds `hold` does not yet look like `want`, 0 where it does: where it holds
+// the same glyph in the same colours, or, where the cell was erased (`erased` 1) rather than
+// written, a blank on the same background (the terminal puts its own foreground there, unseen on a
+// blank). A blank written is written in its own colours, so that the terminal's cells keep the
+// screen's attributes wherever it wrote them. Without branches and on bytes, so that the compiler
+// takes many cells a step.
+inline std::uint8_t LooksOther(const Cell& want, const Cell& hold, std::uint8_t erased) {
+  const std::uint8_t same = ((want.code ^ hold.code) | (want.attribute ^ hold.attribute)) == 0;
+  const std::uint8_t blanks = ((want.code & 0xdf) == 0) & ((hold.code & 0xdf) == 0);  // ' ' or 0
+  const std::uint8_t oneBack = ((want.attribute ^ hold.attribute) & 0x70) == 0;
+  return (same | (erased & blanks & oneBack)) ^ 1;
+}
+
+// The same one cell at a time, for walks that end at the first cell that differs.
 bool LooksSame(const Cell& wanted, const Cell& shown, bool erased) {
   if (wanted == shown) return true;
   return erased && Blank(wanted.code) && Blank(shown.code) &&
          Attribute::Back(wanted.attribute) == Attribute::Back(shown.attribute);
+}
+
+// Flags (the erased flags, a change mask) read as the bytes, 0 or 1, they are.
+const std::uint8_t* FlagBytes(const bool* flags) {
+  static_assert(sizeof(bool) == 1, "flags read as bytes");
+  return reinterpret_cast<const std::uint8_t*>(flags);
 }
 
 // Whether `cell` comes out right written in the attribute last sent.
@@ -58,7 +74,15 @@ void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities)
 
 void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
   mode_ = mode;
+  FillGlyphLengths();
   Invalidate();
+}
+
+void TerminalRenderer::FillGlyphLengths() {
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    glyphLengths_[byte] = PlainAscii(byte) ? 1 : static_cast<std::uint8_t>(GlyphLength(byte));
+  }
 }
 
 void TerminalRenderer::Invalidate() {
@@ -97,8 +121,10 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     // what is shown before anything is drawn; only where the estimates come close are both ways
     // drawn and their bytes compared. Drawing both every time would double the work of the
     // frames that change most.
-    const RowBlock block = MovedBlock(screen, rowsShown, shown_);
-    const ClearChoice clear = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_) : ClearChoice{};
+    RowsHeld held;
+    FindRowsHeld(screen, rowsShown, shown_, held);
+    const RowBlock block = MovedBlock(screen, rowsShown, shown_, held);
+    const ClearChoice clear = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_, held) : ClearChoice{};
     int other = 0, diff = 0;
     if (clear.fromRow > 0) {
       other = clear.clearBytes, diff = clear.diffBytes;
@@ -168,6 +194,12 @@ void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& sh
   }
 }
 
+void TerminalRenderer::FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held) {
+  held[0] = false;
+  for (int row = 1; row <= rowsShown; ++row)
+    held[static_cast<std::size_t>(row)] = shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
+}
+
 bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int shownRow) const {
   static_assert(sizeof(Cell) == 2, "cells compare as bytes");
   return std::memcmp(RowCells(screen, screenRow), &At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0;
@@ -182,9 +214,10 @@ void TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& s
   }
   const Cell* wanted = RowCells(screen, row);
   const Cell* held = &shown.At(1, row);
-  const bool* erased = &shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)];
-  for (std::size_t index = 0; index < kScreenColumns; ++index)
-    mask[index + 1] = !LooksSame(wanted[index], held[index], erased[index]);
+  const std::uint8_t* erased = FlagBytes(&shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)]);
+  std::array<std::uint8_t, kScreenColumns> changed;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) changed[index] = LooksOther(wanted[index], held[index], erased[index]);
+  std::memcpy(&mask[1], changed.data(), kScreenColumns);
 }
 
 const TerminalRenderer::ChangeMask& TerminalRenderer::ShownChanges(const Screen& screen, int row) const {
@@ -345,33 +378,100 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
   std::copy_n(RowCells(screen, row), kScreenColumns, &shown.At(1, row));
 }
 
-// About the bytes RenderRow sends for the cells `drawn` picks: a move before each run of them, a
-// colour wherever it changes, the glyphs.
-template <class Drawn>
-int TerminalRenderer::EstimateCells(const Screen& screen, int row, Drawn drawn) const {
+TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int row) const {
   const Cell* cells = RowCells(screen, row);
-  int bytes = 0, sent = -1;
-  bool inRun = false;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    const Cell& cell = cells[column - 1];
-    if (!drawn(column, cell)) {
-      inRun = false;
-      continue;
-    }
-    if (!inRun) bytes += kEstimatedMove, inRun = true;
-    if (cell.attribute != sent) bytes += kEstimatedColour, sent = cell.attribute;
-    bytes += GlyphLength(cell.code);
+  // Flags as bytes rather than bools, which the compiler takes many at a step; the row is copied
+  // one cell along so that every cell has a left neighbour (column 1 its own copy) and the loop
+  // runs over whole steps.
+  std::array<Cell, kScreenColumns + 1> shifted;
+  shifted[0] = cells[0];
+  std::memcpy(&shifted[1], cells, sizeof(Cell) * kScreenColumns);
+  std::array<std::uint8_t, kScreenColumns> wide, recolour;
+  const std::uint8_t utf8 = mode_ == GlyphMode::Utf8;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t code = shifted[index + 1].code;
+    wide[index] = utf8 & ((code < 0x20) | (code >= 0x7f));
+    recolour[index] = shifted[index + 1].attribute != shifted[index].attribute;
   }
-  return bytes;
+  RowFacts facts;
+  facts.wide = PackRow(wide.data());
+  facts.recolour = PackRow(recolour.data());
+  for (RowBits each = facts.wide; each.Any();) facts.wideBytes += glyphLengths_[cells[each.TakeLowest()].code] - 1;
+  return facts;
+}
+
+TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row) {
+  const Cell* cells = RowCells(screen, row);
+  // Most rows have their blanks on one or two backgrounds: the lowest and the highest tell which,
+  // and what is left is counted one by one. All without branches, many cells a step.
+  std::uint8_t blanks = 0, lowest = 0xff, highest = 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
+    blanks = static_cast<std::uint8_t>(blanks + blank);
+    lowest = std::min(lowest, static_cast<std::uint8_t>(back | static_cast<std::uint8_t>(blank - 1)));
+    highest = std::max(highest, static_cast<std::uint8_t>(back & static_cast<std::uint8_t>(-blank)));
+  }
+  return CountBlanks(cells, blanks, lowest, highest);
+}
+
+TerminalRenderer::RowBlanks TerminalRenderer::CountBlanks(const Cell* cells, std::uint8_t blanks, std::uint8_t lowest,
+                                                         std::uint8_t highest) {
+  RowBlanks counts;
+  counts.count = blanks;
+  if (blanks == 0) return counts;
+  if (lowest == highest) {
+    counts.on[lowest >> 4] = blanks;
+    return counts;
+  }
+  std::uint8_t onLowest = 0, onHighest = 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
+    onLowest = static_cast<std::uint8_t>(onLowest + (blank & (back == lowest)));
+    onHighest = static_cast<std::uint8_t>(onHighest + (blank & (back == highest)));
+  }
+  if (onLowest + onHighest == blanks) {
+    counts.on[lowest >> 4] = onLowest;
+    counts.on[highest >> 4] = onHighest;
+    return counts;
+  }
+  for (std::size_t index = 0; index < kScreenColumns; ++index)
+    if (Blank(cells[index].code)) ++counts.on[static_cast<std::size_t>(Attribute::Back(cells[index].attribute))];
+  return counts;
+}
+
+int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const {
+  const Cell* cells = RowCells(screen, row);
+  // The colour sent last is the one of the run before: each run's first cell is weighed on its
+  // own, the cells after it by whether they differ from their left neighbour.
+  int runs = 0, colours = (drawn & drawn.FromLeft() & facts.recolour).Count(), sent = -1;
+  RowBits starts = drawn & drawn.FromLeft().Inverted(), ends = drawn & drawn.FromRight().Inverted();
+  while (starts.Any()) {
+    const int first = starts.TakeLowest(), last = ends.TakeLowest();
+    ++runs;
+    colours += cells[first].attribute != sent;
+    sent = cells[last].attribute;
+  }
+  int glyphs = drawn.Count();
+  const RowBits wide = drawn & facts.wide;
+  if (wide.low == facts.wide.low && wide.high == facts.wide.high) {
+    glyphs += facts.wideBytes;
+  } else {
+    for (RowBits each = wide; each.Any();) glyphs += glyphLengths_[cells[each.TakeLowest()].code] - 1;
+  }
+  return runs * kEstimatedMove + colours * kEstimatedColour + glyphs;
 }
 
 int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const {
-  return EstimateCells(screen, row, [&](int column, const Cell&) { return mask[static_cast<std::size_t>(column)]; });
+  return EstimateCells(screen, row, FactsOf(screen, row), PackRow(&mask[1]));
 }
 
-int TerminalRenderer::EstimateCleared(const Screen& screen, int row, int back) const {
-  return EstimateCells(screen, row,
-                       [&](int, const Cell& cell) { return !Blank(cell.code) || Attribute::Back(cell.attribute) != back; });
+int TerminalRenderer::EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const {
+  const Cell* cells = RowCells(screen, row);
+  std::array<std::uint8_t, kScreenColumns> drawn;
+  const auto backBits = static_cast<std::uint8_t>(back << 4);
+  for (std::size_t index = 0; index < kScreenColumns; ++index)
+    drawn[index] = ((cells[index].code & 0xdf) != 0) | ((cells[index].attribute & 0x70) != backBits);
+  return EstimateCells(screen, row, facts, PackRow(drawn.data()));
 }
 
 bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown) {
@@ -384,18 +484,14 @@ bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown)
   return true;
 }
 
-TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown,
-                                                             const Shown& shown) const {
+TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown,
+                                                             const RowsHeld& held) const {
   if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return {};
   // Per row: whether it changes at all, the bytes drawing what changes takes, and the bytes
   // drawing what is not blank on the background most blanks have takes after a clear.
-  std::array<bool, kScreenRows + 1> same{};
+  const RowsHeld& same = held;
   int changedRows = 0;
-  for (int row = 1; row <= rowsShown; ++row) {
-    same[static_cast<std::size_t>(row)] =
-        shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
-    if (!same[static_cast<std::size_t>(row)]) ++changedRows;
-  }
+  for (int row = 1; row <= rowsShown; ++row) changedRows += !same[static_cast<std::size_t>(row)];
   if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
   // A screen of blanks on one background (the screen left at the end, say) is the clear alone:
   // the three changed rows take a move and a glyph each at least, so where the clear is clearly
@@ -404,13 +500,18 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   const int clearBytes = static_cast<int>(dialect_.clear.Length());
   if (clearBytes > 0 && clearBytes * kCloseCall < leastDiff * (kCloseCall - 1) && BlankOnOneBackground(screen, rowsShown))
     return ClearChoice{1, clearBytes, kScreenColumns * kScreenRows * kEstimatedMove};
+  std::array<RowFacts, kScreenRows + 1> facts;
+  std::array<RowBlanks, kScreenRows + 1> blanks;
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
   for (int row = 1; row <= rowsShown; ++row) {
-    if (same[static_cast<std::size_t>(row)]) continue;
-    changing[static_cast<std::size_t>(row)] = EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
-    choice.diffBytes += changing[static_cast<std::size_t>(row)];
+    const auto index = static_cast<std::size_t>(row);
+    blanks[index] = BlanksOf(screen, row);
+    if (same[index]) continue;
+    facts[index] = FactsOf(screen, row);
+    changing[index] = EstimateCells(screen, row, facts[index], PackRow(&ChangesOf(screen, row, shown, mask)[1]));
+    choice.diffBytes += changing[index];
   }
   // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
   // row already cost what the whole diff costs, no clear can win, whatever colour it clears in.
@@ -418,21 +519,15 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     int glyphsBelow = 0, before = choice.diffBytes;
     bool clearCanWin = false;
     for (int row = rowsShown; row >= 1 && !clearCanWin; --row) {
-      for (int column = 1; column <= kScreenColumns; ++column) glyphsBelow += !Blank(screen.At(column, row).code);
+      glyphsBelow += kScreenColumns - blanks[static_cast<std::size_t>(row)].count;
       before -= changing[static_cast<std::size_t>(row)];
       clearCanWin = before + glyphsBelow < choice.diffBytes;
     }
     if (!clearCanWin) return choice;
   }
   std::array<int, 8> blanksOn{};
-  std::array<std::array<std::uint8_t, 8>, kScreenRows + 1> blanksInRow{};
   for (int row = 1; row <= rowsShown; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(column, row);
-      if (Blank(cell.code)) ++blanksInRow[static_cast<std::size_t>(row)][static_cast<std::size_t>(Attribute::Back(cell.attribute))];
-    }
-  for (int row = 1; row <= rowsShown; ++row)
-    for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanksInRow[static_cast<std::size_t>(row)][colour];
+    for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanks[static_cast<std::size_t>(row)].on[colour];
   const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
   // once what is below a row costs more than the whole diff no row above it can win.
@@ -441,8 +536,9 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     --firstWeighed;
     const auto index = static_cast<std::size_t>(firstWeighed);
     // A row all blank on that background needs nothing after the clear.
-    const bool allBlank = blanksInRow[index][static_cast<std::size_t>(back)] == kScreenColumns;
-    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, back);
+    const bool allBlank = blanks[index].on[static_cast<std::size_t>(back)] == kScreenColumns;
+    if (same[index] && !allBlank) facts[index] = FactsOf(screen, firstWeighed);
+    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, facts[index], back);
     below += written[index];
   }
   // The row from which clearing and drawing what is not blank beats drawing what changes.
@@ -484,13 +580,27 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
   return true;
 }
 
-TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, int rowsShown, const Shown& shown) const {
+TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, int rowsShown, const Shown& shown,
+                                                        const RowsHeld& held) const {
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
   auto shows = [&](int row, int shownRow) {
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
-    if (shown.RowHolds(screen, row, shownRow)) return true;
-    for (int column = 1; column <= kScreenColumns; ++column)
-      if (!LooksSame(screen.At(column, row), shown.At(column, shownRow), shown.Erased(column, shownRow))) return false;
+    // A row mostly holds what it did (one comparison tells) and seldom looks like another: four
+    // cells at a time, one by one only where they differ, stops at the first that does not.
+    if (row == shownRow && held[static_cast<std::size_t>(row)]) return true;
+    const Cell* wanted = RowCells(screen, row);
+    const Cell* cellsShown = &shown.At(1, shownRow);
+    const bool* erased = &shown.erased[static_cast<std::size_t>((shownRow - 1) * kScreenColumns)];
+    constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(Cell);
+    static_assert(kScreenColumns % kStep == 0, "whole steps of cells");
+    for (std::size_t at = 0; at < kScreenColumns; at += kStep) {
+      std::uint64_t want, hold;
+      std::memcpy(&want, wanted + at, sizeof want);
+      std::memcpy(&hold, cellsShown + at, sizeof hold);
+      if (want == hold) continue;
+      for (std::size_t index = at; index < at + kStep; ++index)
+        if (!LooksSame(wanted[index], cellsShown[index], erased[index])) return false;
+    }
     return true;
   };
   // Rows that look as they should already never move; fewer than two changed rows make no block.
@@ -529,9 +639,7 @@ void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, cons
                                       int& drawn) const {
   ChangeMask mask;
   drawn = 0;
-  for (int row = block.top; row <= block.bottom; ++row) {
-    drawn += EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
-  }
+  for (int row = block.top; row <= block.bottom; ++row) drawn += EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
   // Moved, the rows of the block show what they should but the new one, drawn whole, after two
   // line operations and the moves to them.
   const int fresh = block.direction == 1 ? block.bottom : block.top;

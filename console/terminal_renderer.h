@@ -14,6 +14,7 @@
 #include "console/byte_buffer.h"
 #include "console/cp437.h"
 #include "console/fixed_text.h"
+#include "console/row_bits.h"
 #include "console/screen.h"
 #include "console/terminal_dialect.h"
 #include "console/terminfo.h"
@@ -43,7 +44,7 @@ class TerminalRenderer {
   static constexpr std::size_t kMaxFrameBytes =
       kScreenColumns * kScreenRows * (kMaxSequenceBytes * 5 + 3) + 32 * kMaxSequenceBytes;
 
-  explicit TerminalRenderer(GlyphMode mode = GlyphMode::Utf8) : mode_(mode) {}
+  explicit TerminalRenderer(GlyphMode mode = GlyphMode::Utf8) : mode_(mode) { FillGlyphLengths(); }
 
   void SetGlyphMode(GlyphMode mode);
   GlyphMode Mode() const { return mode_; }
@@ -105,6 +106,9 @@ class TerminalRenderer {
   const ChangeMask& ShownChanges(const Screen& screen, int row) const;
   // The changes of `row` against `shown`: those kept for shown_, else found into `scratch`.
   const ChangeMask& ChangesOf(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const;
+  // Per row whether it holds what the screen's does, found once for the choices of a frame.
+  using RowsHeld = std::array<bool, kScreenRows + 1>;
+  static void FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held);
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
   struct ClearChoice {
@@ -112,16 +116,33 @@ class TerminalRenderer {
     int clearBytes = 0;  // the estimates of both ways
     int diffBytes = 0;
   };
-  ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown) const;
+  ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown, const RowsHeld& held) const;
   static bool BlankOnOneBackground(const Screen& screen, int rowsShown);
   // What an estimate counts for a cursor move and for a colour change.
   static constexpr int kEstimatedMove = 6, kEstimatedColour = 5;
-  template <class Drawn>
-  int EstimateCells(const Screen& screen, int row, Drawn drawn) const;
+  // What the estimates ask of one screen row, found once for all of them.
+  struct RowFacts {
+    RowBits wide;       // cells whose glyph may take more than one byte
+    RowBits recolour;   // cells in other colours than the cell to their left
+    int wideBytes = 0;  // the bytes past the first of the glyphs of all `wide` cells
+  };
+  // The blanks of one screen row per background.
+  struct RowBlanks {
+    std::array<std::uint8_t, 8> on{};
+    int count = 0;
+  };
+  RowFacts FactsOf(const Screen& screen, int row) const;
+  static RowBlanks BlanksOf(const Screen& screen, int row);
+  // The counts of the blanks of `cells`, `blanks` of them with backgrounds from `lowest` to `highest`
+  // (as attribute bits).
+  static RowBlanks CountBlanks(const Cell* cells, std::uint8_t blanks, std::uint8_t lowest, std::uint8_t highest);
+  // About the bytes RenderRow sends for the cells `drawn` marks: a move before each run of them,
+  // a colour wherever it changes, the glyphs.
+  int EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const;
   // The estimate for the cells `mask` marks.
   int EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const;
   // The same for the cells of `row` that are not blank on background `back`, as after a clear.
-  int EstimateCleared(const Screen& screen, int row, int back) const;
+  int EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const;
   // Where two ways' estimates are within 1 / kCloseCall of each other, both are drawn and the
   // shorter is sent.
   static constexpr int kCloseCall = 6;
@@ -135,7 +156,7 @@ class TerminalRenderer {
     int top = 0, bottom = 0, direction = 0;
   };
   // The longest block of at least two changed rows of `screen` that are rows now shown one row away.
-  RowBlock MovedBlock(const Screen& screen, int rowsShown, const Shown& shown) const;
+  RowBlock MovedBlock(const Screen& screen, int rowsShown, const Shown& shown, const RowsHeld& held) const;
   // Estimates of the bytes moving `block` takes and of those drawing its rows in place takes.
   void MovingEstimate(const Screen& screen, RowBlock block, const Shown& shown, int& moved, int& drawn) const;
   // A frame that first moves `block` with delete and insert line.
@@ -154,7 +175,9 @@ class TerminalRenderer {
     if ((code >= 0x20 && code < 0x7f) || mode_ == GlyphMode::Ascii) return 1;
     return static_cast<int>(Cp437Utf8(code).size());
   }
+  void FillGlyphLengths();
   GlyphMode mode_;
+  std::array<std::uint8_t, 256> glyphLengths_{};  // GlyphLength of each code in mode_
   TerminalDialect dialect_{};
   Shown shown_{};
   bool frontValid_ = false;
