@@ -32,6 +32,12 @@ class ByteWriter {
     }
     for (char byte : bytes) Put(byte);
   }
+  // Room for `most` bytes at the end, to be written through the pointer and kept with Commit:
+  // code that puts many small pieces checks the capacity once. nullptr where they might not fit;
+  // the caller then puts its bytes one by one, so that what fits is kept and the overflow noted.
+  char* Claim(std::size_t most) { return most <= capacity_ - length_ ? data_ + length_ : nullptr; }
+  // Keeps what was written into claimed room, up to `end`.
+  void Commit(const char* end) { length_ = static_cast<std::size_t>(end - data_); }
   // A number in decimal: the one number writer of the console, for sequences and texts alike.
   void PutNumber(int value) {
     long long rest = value;

@@ -1,5 +1,7 @@
 #include "console/capability_template.h"
 
+#include <cstring>
+
 #include "console/capability_format.h"
 
 namespace kestrun {
@@ -102,7 +104,39 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
   return true;
 }
 
+bool CapabilityTemplate::PutShort(int first, int second, ByteWriter& out) const {
+  // Every field a byte or a number below 100 (as every row, column and count of the screen is):
+  // the most the string takes is known, so the room is checked once for all of it.
+  char* at = out.Claim(kMaxText + 2 * kMaxPieces + kTextCopy);
+  if (at == nullptr) return false;
+  for (int index = 0; index < pieceCount_; ++index) {
+    const Piece& piece = pieces_[static_cast<std::size_t>(index)];
+    if (piece.textLength <= kTextCopy) {
+      std::memcpy(at, text_.data() + piece.textStart, kTextCopy);
+      at += piece.textLength;
+    } else {
+      for (int from = piece.textStart, to = from + piece.textLength; from < to; ++from)
+        *at++ = text_[static_cast<std::size_t>(from)];
+    }
+    if (piece.parameter < 0) continue;
+    const int value = Value(piece, first, second);
+    if (piece.asByte) {
+      *at++ = static_cast<char>(value);
+    } else if (static_cast<unsigned>(value) < 10) {
+      *at++ = static_cast<char>('0' + value);
+    } else if (static_cast<unsigned>(value) < 100) {
+      *at++ = static_cast<char>('0' + value / 10);
+      *at++ = static_cast<char>('0' + value % 10);
+    } else {
+      return false;  // nothing kept: the claimed room is written again below
+    }
+  }
+  out.Commit(at);
+  return true;
+}
+
 void CapabilityTemplate::Put(int first, int second, ByteWriter& out) const {
+  if (PutShort(first, second, out)) return;
   for (int index = 0; index < pieceCount_; ++index) {
     const Piece& piece = pieces_[static_cast<std::size_t>(index)];
     out.Put(std::string_view(text_.data() + piece.textStart, piece.textLength));

@@ -55,9 +55,13 @@ class CapabilityTemplate {
     return LongDigits(value);
   }
   static int LongDigits(int value);
+  // Put for the common parameters, all at once; false, with nothing put, for others.
+  bool PutShort(int first, int second, ByteWriter& out) const;
 
   std::array<Piece, kMaxPieces> pieces_{};
-  std::array<char, kMaxText> text_{};
+  // Eight bytes past the text so that a piece's text of up to eight is copied as eight at once.
+  static constexpr int kTextCopy = 8;
+  std::array<char, kMaxText + kTextCopy> text_{};
   std::array<std::uint8_t, kMaxPieces> fields_{};  // the pieces that have a field
   int fieldCount_ = 0;
   int pieceCount_ = 0;

@@ -44,13 +44,8 @@ constexpr char32_t CodePointOf(int code) {
   return kHigh[code - 127];
 }
 
-struct Utf8Glyph {
-  std::array<char, 4> bytes{};
-  std::uint8_t length = 0;
-};
-
-constexpr Utf8Glyph Encode(char32_t cp) {
-  Utf8Glyph glyph;
+constexpr Cp437Glyph Encode(char32_t cp) {
+  Cp437Glyph glyph;
   if (cp < 0x80) {
     glyph.bytes[0] = static_cast<char>(cp);
     glyph.length = 1;
@@ -67,28 +62,40 @@ constexpr Utf8Glyph Encode(char32_t cp) {
   return glyph;
 }
 
-constexpr std::array<Utf8Glyph, 256> MakeGlyphs() {
-  std::array<Utf8Glyph, 256> glyphs{};
+constexpr std::array<Cp437Glyph, 256> MakeGlyphs() {
+  std::array<Cp437Glyph, 256> glyphs{};
   for (int code = 0; code < 256; ++code) glyphs[code] = Encode(CodePointOf(code));
   return glyphs;
 }
 
-constexpr std::array<Utf8Glyph, 256> kGlyphs = MakeGlyphs();
+constexpr std::array<Cp437Glyph, 256> kGlyphs = MakeGlyphs();
 
 static_assert(sizeof(kLowAscii) == 33 && sizeof(kHighAscii) == 130);
 
-}  // namespace
-
-std::string_view Cp437Utf8(std::uint8_t code) {
-  const Utf8Glyph& glyph = kGlyphs[code];
-  return std::string_view(glyph.bytes.data(), glyph.length);
-}
-
-char Cp437Ascii(std::uint8_t code) {
+constexpr char AsciiOf(int code) {
   if (code < 32) return kLowAscii[code];
   if (code < 127) return static_cast<char>(code);
   return kHighAscii[code - 127];
 }
+
+constexpr std::array<Cp437Glyph, 256> MakeAsciiGlyphs() {
+  std::array<Cp437Glyph, 256> glyphs{};
+  for (int code = 0; code < 256; ++code) glyphs[code] = Cp437Glyph{{AsciiOf(code)}, 1};
+  return glyphs;
+}
+
+constexpr std::array<Cp437Glyph, 256> kAsciiGlyphs = MakeAsciiGlyphs();
+
+}  // namespace
+
+std::string_view Cp437Utf8(std::uint8_t code) {
+  const Cp437Glyph& glyph = kGlyphs[code];
+  return std::string_view(glyph.bytes.data(), glyph.length);
+}
+
+char Cp437Ascii(std::uint8_t code) { return AsciiOf(code); }
+
+const std::array<Cp437Glyph, 256>& Cp437Glyphs(bool utf8) { return utf8 ? kGlyphs : kAsciiGlyphs; }
 
 char32_t Cp437CodePoint(std::uint8_t code) { return CodePointOf(code); }
 

@@ -2,6 +2,7 @@
 // Code page 437: how each of the 256 codes looks, as a UTF-8 glyph or, where the terminal cannot
 // show UTF-8, as the nearest plain ASCII character.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,15 @@ char Cp437Ascii(std::uint8_t code);
 char32_t Cp437CodePoint(std::uint8_t code);
 // The code whose glyph is `codePoint`, or -1 when code page 437 has none.
 int Cp437FromCodePoint(char32_t codePoint);
+
+// A glyph's bytes, the first `length` of them used: four bytes can be copied whole.
+struct Cp437Glyph {
+  std::array<char, 4> bytes{};
+  std::uint8_t length = 0;
+};
+// Every code's glyph as PutCp437Glyph puts it, as UTF-8 or as the ASCII stand-ins, for code that
+// puts many glyphs at once.
+const std::array<Cp437Glyph, 256>& Cp437Glyphs(bool utf8);
 
 // Puts the glyph of `code`: printable ASCII as itself, any other code as its UTF-8 glyph or, when
 // `utf8` is false, as its ASCII stand-in.

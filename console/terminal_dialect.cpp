@@ -16,7 +16,6 @@ namespace {
 // red, magenta, brown, light grey.
 constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int Digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
 
 // The parameterised strings that are prepared, and the parameters each is checked with.
 constexpr TermString kTemplated[] = {TermString::CursorAddress, TermString::ColumnAddress, TermString::ParmRightCursor,
@@ -25,9 +24,6 @@ constexpr TermString kTemplated[] = {TermString::CursorAddress, TermString::Colu
 constexpr std::array<int, 2> kPositionProbes[] = {{0, 0}, {9, 79}, {24, 8}};
 constexpr std::array<int, 2> kCountProbes[] = {{1, 0}, {9, 0}, {80, 0}};
 constexpr std::array<int, 2> kRepeatProbes[] = {{'x', 2}, {' ', 80}};
-
-// The bytes of "ESC[row;columnH", the move used where the terminal's entry gives none.
-int AnsiMoveLength(int column, int row) { return 2 + Digits(row) + 1 + Digits(column) + 1; }
 
 }  // namespace
 
@@ -98,33 +94,19 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
 }
 
 int TerminalDialect::Lengthen(std::int8_t& slot, TermString which, int first, int second) const {
+  if (const CapabilityTemplate* prepared = TemplateOf(which)) {
+    // A prepared string's length for any parameters; kept for the next time where it is one a
+    // slot can tell from "not yet" (an empty expansion is asked for again).
+    const int length = prepared->Length(first, second);
+    if (length > static_cast<int>(kMaxSequenceBytes)) {
+      slot = -1;
+      return 1000;
+    }
+    slot = static_cast<std::int8_t>(length);
+    return length;
+  }
   slot = static_cast<std::int8_t>(Length(which, first, second));
   return slot < 0 ? 1000 : slot;
-}
-
-int TerminalDialect::MoveTo(int column, int row) const {
-  return Cached(cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
-                TermString::CursorAddress, row - 1, column - 1);
-}
-
-int TerminalDialect::MoveRight(int steps) const {
-  if (steps == 1 && !rightOne_.Empty()) return static_cast<int>(rightOne_.Length());
-  if (!rightCursor_) return 1000;
-  return Cached(rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps);
-}
-
-int TerminalDialect::MoveToColumn(int column) const {
-  if (!columnAddress_) return 1000;
-  return Cached(columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1);
-}
-
-int TerminalDialect::MoveLength(int fromColumn, int fromRow, int column, int row) const {
-  if (!cursorAddress) return AnsiMoveLength(column, row);
-  int best = MoveTo(column, row);
-  if (fromRow != row) return best;
-  best = std::min(best, MoveToColumn(column));
-  if (fromColumn != 0 && column > fromColumn) best = std::min(best, MoveRight(column - fromColumn));
-  return best;
 }
 
 namespace {
@@ -134,7 +116,7 @@ struct ByteCount {
   int length = 0;
   void Put(std::string_view bytes) { length += static_cast<int>(bytes.size()); }
   void Put(char) { ++length; }
-  void PutNumber(int value) { length += Digits(value); }
+  void PutNumber(int value) { length += DecimalDigits(value); }
 };
 
 }  // namespace
@@ -184,14 +166,13 @@ void TerminalDialect::SendBackground(std::uint8_t attribute, int& sent, ByteWrit
   EmitBackground(attribute, sent, out);
 }
 
-int TerminalDialect::AttributeLength(std::uint8_t attribute, int& sent) const {
-  if (attribute == sent) return 0;
+int TerminalDialect::ChangedAttributeLength(std::uint8_t attribute, int& sent) const {
   ByteCount count;
   EmitAttribute(attribute, sent, count);
   return count.length;
 }
 
-int TerminalDialect::BackgroundLength(std::uint8_t attribute, int& sent) const {
+int TerminalDialect::ChangedBackgroundLength(std::uint8_t attribute, int& sent) const {
   ByteCount count;
   EmitBackground(attribute, sent, count);
   return count.length;

@@ -4,6 +4,7 @@
 // lengths of expanded moves, erases and repeats found once when first asked for. Without an
 // entry, colours and cursor moves are the plain ANSI sequences and nothing else is offered.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,9 @@
 #include "console/terminfo.h"
 
 namespace kestrun {
+
+// The decimal digits of a screen position, count or colour number.
+constexpr int DecimalDigits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
 
 // ESC [ row ; column H: the move every terminal takes, whatever its entry says.
 void PutAnsiMove(int column, int row, ByteWriter& out);
@@ -29,7 +33,15 @@ class TerminalDialect {
 
   // The escape that moves the cursor from (fromColumn, fromRow) to (column, row) in the fewest
   // bytes (0 means unknown), and its length.
-  int MoveLength(int fromColumn, int fromRow, int column, int row) const;
+  // Asked for before most runs a frame draws, so inline.
+  int MoveLength(int fromColumn, int fromRow, int column, int row) const {
+    if (!cursorAddress) return AnsiMoveLength(column, row);
+    int best = MoveTo(column, row);
+    if (fromRow != row) return best;
+    best = std::min(best, MoveToColumn(column));
+    if (fromColumn != 0 && column > fromColumn) best = std::min(best, MoveRight(column - fromColumn));
+    return best;
+  }
   void PutMove(int fromColumn, int fromRow, int column, int row, ByteWriter& out) const;
   // `sent` is the attribute last sent (-1 unknown), updated. SendBackground sets only the
   // background where the foreground can stay, as erasing needs.
@@ -38,8 +50,13 @@ class TerminalDialect {
   }
   void SendBackground(std::uint8_t attribute, int& sent, ByteWriter& out) const;
   // The bytes the two would send, with `sent` updated as they would update it.
-  int AttributeLength(std::uint8_t attribute, int& sent) const;
-  int BackgroundLength(std::uint8_t attribute, int& sent) const;
+  int AttributeLength(std::uint8_t attribute, int& sent) const {
+    return attribute == sent ? 0 : ChangedAttributeLength(attribute, sent);
+  }
+  int BackgroundLength(std::uint8_t attribute, int& sent) const {
+    if (sent >= 0 && Attribute::Back(static_cast<std::uint8_t>(sent)) == Attribute::Back(attribute)) return 0;
+    return ChangedBackgroundLength(attribute, sent);
+  }
   // ech(count) and rep(glyph, count) of a single-byte glyph: their lengths, and the bytes.
   int EraseLength(int count) const {
     return Cached(eraseCharsLength_[static_cast<std::size_t>(count)], TermString::EraseChars, count);
@@ -60,17 +77,33 @@ class TerminalDialect {
   // The same, from the prepared string where there is one, else kept in `slot` once found; a
   // large number when it cannot be used. Asked for many times a frame, so inline.
   int Cached(std::int8_t& slot, TermString which, int first, int second = 0) const {
-    if (const CapabilityTemplate* prepared = TemplateOf(which)) {
-      const int length = prepared->Length(first, second);
-      return length <= static_cast<int>(kMaxSequenceBytes) ? length : 1000;
-    }
-    if (slot != 0) return slot < 0 ? 1000 : slot;
+    if (slot > 0) return slot;
+    if (slot < 0) return 1000;
     return Lengthen(slot, which, first, second);
   }
   int Lengthen(std::int8_t& slot, TermString which, int first, int second) const;
-  int MoveTo(int column, int row) const;  // cup
-  int MoveRight(int steps) const;         // cuf, or cuf1 for one
-  int MoveToColumn(int column) const;     // hpa
+  int MoveTo(int column, int row) const {  // cup
+    // Too many positions for a length kept for each to pay: a prepared string tells at once.
+    if (const CapabilityTemplate* prepared = TemplateOf(TermString::CursorAddress)) {
+      const int length = prepared->Length(row - 1, column - 1);
+      return length <= static_cast<int>(kMaxSequenceBytes) ? length : 1000;
+    }
+    return Cached(cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
+                  TermString::CursorAddress, row - 1, column - 1);
+  }
+  int MoveRight(int steps) const {  // cuf, or cuf1 for one
+    if (steps == 1 && !rightOne_.Empty()) return static_cast<int>(rightOne_.Length());
+    if (!rightCursor_) return 1000;
+    return Cached(rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps);
+  }
+  int MoveToColumn(int column) const {  // hpa
+    if (!columnAddress_) return 1000;
+    return Cached(columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1);
+  }
+  // The bytes of "ESC[row;columnH", the move used where the terminal's entry gives none.
+  static int AnsiMoveLength(int column, int row) { return 2 + DecimalDigits(row) + 1 + DecimalDigits(column) + 1; }
+  int ChangedAttributeLength(std::uint8_t attribute, int& sent) const;
+  int ChangedBackgroundLength(std::uint8_t attribute, int& sent) const;
   void SendChangedAttribute(std::uint8_t attribute, int& sent, ByteWriter& out) const;
   template <class Sink>
   void EmitAttribute(std::uint8_t attribute, int& sent, Sink& out) const;

@@ -1,6 +1,7 @@
 #include "console/terminal_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -56,6 +57,65 @@ bool TooSmall(TerminalSize size) { return size.columns < kMinimumColumns || size
 
 const Cell* RowCells(const Screen& screen, int row) { return &screen.At(1, row); }
 
+// A cell as one number, the code in the low byte and the attribute in the high, so that a run is
+// found with one mask and one comparison per cell.
+unsigned CellWord(const Cell& cell) { return cell.code | static_cast<unsigned>(cell.attribute) << 8; }
+constexpr unsigned kBlankBits = 0x00df;  // the code but bit 5: none set for a blank (' ' or 0)
+constexpr unsigned kBackBits = 0x7000;   // the background
+constexpr unsigned kAttributeBits = 0xff00;
+
+// Four cells' words as one number, lane by lane in the order of the cells where the machine is
+// little-endian (elsewhere the scans below go cell by cell): runs are found four cells at a time.
+constexpr bool kFourAtOnce = std::endian::native == std::endian::little;
+constexpr std::uint64_t kLanes = 0x0001000100010001;  // a one in each cell's lane
+std::uint64_t FourCells(const Cell* cells) {
+  static_assert(sizeof(Cell) == 2, "four cells are eight bytes");
+  std::uint64_t words;
+  std::memcpy(&words, cells, sizeof words);
+  return words;
+}
+
+
+// The last column from `end` on up to which the cells after it all have (word & mask) == value.
+int RunEnd(const Cell* cells, int end, unsigned mask, unsigned value) {
+  if constexpr (kFourAtOnce) {
+    for (; end + 4 <= kScreenColumns; end += 4) {
+      const std::uint64_t differ = (FourCells(cells + end) & (kLanes * mask)) ^ (kLanes * value);
+      if (differ != 0) return end + std::countr_zero(differ) / 16;
+    }
+  }
+  while (end < kScreenColumns && (CellWord(cells[end]) & mask) == value) ++end;
+  return end;
+}
+
+// The last marked column of column + 1..last, or `column` where none is.
+int LastMark(const bool* marks, int column, int last) {
+  if constexpr (kFourAtOnce) {
+    for (; last - 8 >= column; last -= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, marks + last - 7, sizeof eight);
+      if (eight != 0) return last - 7 + (63 - std::countl_zero(eight)) / 8;
+    }
+  }
+  while (last > column && !marks[last]) --last;
+  return last;
+}
+
+// The first marked column from `column` on, eight marks at a time while eight are left; the mark
+// past the last column stops it.
+int NextMark(const bool* marks, int column) {
+  constexpr int kMarks = kScreenColumns + 2;
+  if constexpr (kFourAtOnce) {
+    for (; column + 8 <= kMarks; column += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, marks + column, sizeof eight);
+      if (eight != 0) return column + std::countr_zero(eight) / 8;
+    }
+  }
+  while (!marks[column]) ++column;
+  return column;
+}
+
 // Counts the blanks of rows fromRow..rowsShown by attribute into `counts` and returns the
 // attribute most of them have (the lowest of a tie, 0 when there is no blank).
 std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShown, std::array<int, 256>& counts) {
@@ -74,6 +134,7 @@ void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities)
 
 void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
   mode_ = mode;
+  glyphs_ = &Cp437Glyphs(mode == GlyphMode::Utf8);
   FillGlyphLengths();
   Invalidate();
 }
@@ -239,143 +300,247 @@ const TerminalRenderer::ChangeMask& TerminalRenderer::ChangesOf(const Screen& sc
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
   if (known && shown.RowHolds(screen, row, row)) return;
-  // Which cells need drawing, found once: the loop below asks for each many times.
+  // Which cells need drawing, found once: the runs below ask for each many times.
   ChangeMask own;
   const ChangeMask& mask = ChangesOf(screen, row, shown, own);
   if (&shown == &shown_) shownChangesKept_[static_cast<std::size_t>(row - 1)] = false;  // the row is drawn now
-  auto changed = [&](int column) { return mask[static_cast<std::size_t>(column)]; };
-  auto nextChange = [&](int column) {
-    while (!mask[static_cast<std::size_t>(column)]) ++column;  // the mark past the last column stops it
-    return column;
-  };
+  const bool* marks = mask.data();
+  const Cell* cells = RowCells(screen, row);
 
-  for (int column = nextChange(1); column <= kScreenColumns; column = nextChange(column)) {
-    HideCursor(shown, out);
-    const Cell cell = screen.At(column, row);
+  int column = NextMark(marks, 1);
+  if (column <= kScreenColumns) HideCursor(shown, out);
+  for (; column <= kScreenColumns; column = NextMark(marks, column)) {
     if (shown.column != column || shown.row != row) {
       BridgeGap(screen, column, row, shown, out);
       MoveCursor(column, row, shown, out);
     }
-    if (Blank(cell.code)) {
-      // A run of blanks on one background: written, erased or repeated, whichever is shortest
-      // together with getting to the next change after it.
-      const int back = Attribute::Back(cell.attribute);
-      int end = column;
-      while (end < kScreenColumns && Blank(screen.At(end + 1, row).code) &&
-             Attribute::Back(screen.At(end + 1, row).attribute) == back)
-        ++end;
-      int last = end;
-      while (last > column && !changed(last)) --last;
-      const int count = last - column + 1;
-      const int next = nextChange(end + 1);
-      auto resume = [&](int from) {
-        if (next > kScreenColumns || from == next) return 0;
-        return dialect_.MoveLength(from > kScreenColumns ? 0 : from, row, next, row);
-      };
-      // Writing needs each blank's own colours, erasing only the background.
-      auto colourLength = [&](std::uint8_t attribute, bool backOnly, int& sent) {
-        return backOnly ? dialect_.BackgroundLength(attribute, sent) : dialect_.AttributeLength(attribute, sent);
-      };
-      enum class Way { Write, Erase, EraseLine, Repeat } way = Way::Write;
-      int best = 0;
-      bool oneAttribute = true;
-      int writeSent = shown.attribute;
-      for (int at = column; at <= last; ++at) {
-        const Cell& blank = screen.At(at, row);
-        if (blank.attribute != writeSent) best += colourLength(blank.attribute, false, writeSent);
-        best += GlyphLength(blank.code);
-        oneAttribute = oneAttribute && blank.attribute == cell.attribute;
-      }
-      best += resume(last + 1);
-      int eraseSent = shown.attribute;
-      const int eraseColour = colourLength(cell.attribute, true, eraseSent);
-      if (dialect_.backColourErase && dialect_.eraseChars) {
-        const int erase = eraseColour + dialect_.EraseLength(count) + resume(column);
-        if (erase < best) best = erase, way = Way::Erase;
-      }
-      if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
-        const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
-        if (erase < best) best = erase, way = Way::EraseLine;
-      }
-      if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
-        int repeatSent = shown.attribute;
-        const int repeat =
-            colourLength(cell.attribute, false, repeatSent) + dialect_.RepeatLength(count) + resume(last + 1);
-        if (repeat < best) best = repeat, way = Way::Repeat;
-      }
-      switch (way) {
-        case Way::Write:
-          for (int at = column; at <= last; ++at) {
-            dialect_.SendAttribute(screen.At(at, row).attribute, shown.attribute, out);
-            PutGlyph(screen.At(at, row).code, out);
-            shown.Erased(at, row) = false;
-          }
-          break;
-        case Way::Repeat:
-          dialect_.SendAttribute(cell.attribute, shown.attribute, out);
-          dialect_.Put(TermString::RepeatChar, ' ', count, out);
-          std::fill_n(&shown.Erased(column, row), count, false);
-          break;
-        case Way::Erase:
-        case Way::EraseLine:
-          dialect_.SendBackground(cell.attribute, shown.attribute, out);
-          if (way == Way::Erase) {
-            dialect_.Put(TermString::EraseChars, count, 0, out);
-          } else {
-            out.Put(dialect_.eraseLine);
-            last = kScreenColumns;
-          }
-          std::fill_n(&shown.Erased(column, row), last - column + 1, true);
-          break;
-      }
-      const bool moved = way == Way::Write || way == Way::Repeat;
-      // With auto-wrap off the cursor stays on the last column of the terminal, which need not
-      // be column 80; the next run moves it explicitly.
-      shown.column = !moved ? column : last < kScreenColumns ? last + 1 : 0;
-      column = last + 1;
-      continue;
-    }
-
-    dialect_.SendAttribute(cell.attribute, shown.attribute, out);
-    // A run of one ASCII glyph in one colour is repeated where that is shorter.
-    const bool single = PlainAscii(cell.code) || mode_ == GlyphMode::Ascii;
-    int count = 1;
-    if (dialect_.repeat && single) {
-      int end = column;
-      while (end < kScreenColumns && screen.At(end + 1, row) == cell) ++end;
-      while (end > column && !changed(end)) --end;
-      const int run = end - column + 1;
-      if (run >= 3 && dialect_.RepeatLength(run) < run) count = run;
-    }
-    int last = column + count - 1;
-    if (count > 1) {
-      dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), count, out);
-    } else {
-      PutGlyph(cell.code, out);
-      // The changed cells after it in the same colours, as the steps above would write them: one
-      // glyph each, where no repeat could start and a blank stands alone before a change.
-      const Cell* cells = RowCells(screen, row);
-      for (int at = column + 1; at <= kScreenColumns && mask[static_cast<std::size_t>(at)]; ++at) {
-        const Cell& next = cells[at - 1];
-        if (next.attribute != shown.attribute) break;
-        const Cell* after = at < kScreenColumns ? &cells[at] : nullptr;
-        if (Blank(next.code)) {
-          if (after == nullptr || Blank(after->code) || !mask[static_cast<std::size_t>(at + 1)]) break;
-        } else if (dialect_.repeat && after != nullptr && *after == next &&
-                   (PlainAscii(next.code) || mode_ == GlyphMode::Ascii)) {
-          break;
-        }
-        PutGlyph(next.code, out);
-        last = at;
-      }
-    }
-    std::fill_n(&shown.Erased(column, row), last - column + 1, false);
-    shown.column = last < kScreenColumns ? last + 1 : 0;
-    column = last + 1;
+    column = Blank(cells[column - 1].code) ? DrawBlankRun(cells, marks, column, row, shown, out)
+                                           : DrawGlyphRun(cells, marks, column, row, shown, out);
   }
   // Every cell now looks as the screen's does; holding the screen's own lets the next frame skip
   // an unchanged row with one comparison.
-  std::copy_n(RowCells(screen, row), kScreenColumns, &shown.At(1, row));
+  std::copy_n(cells, kScreenColumns, &shown.At(1, row));
+}
+
+int TerminalRenderer::DrawBlankRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown,
+                                   ByteWriter& out) const {
+  // A run of blanks on one background: written, erased or repeated, whichever is shortest
+  // together with getting to the next change after it. The first of them are in the first one's
+  // colours too, as a run inside a line of text all is.
+  const Cell cell = cells[column - 1];
+  const unsigned attribute = CellWord(cell) & kAttributeBits, back = CellWord(cell) & kBackBits;
+  int end = RunEnd(cells, column, kAttributeBits | kBlankBits, attribute);
+  const int firstOther = end + 1;
+  end = RunEnd(cells, end, kBackBits | kBlankBits, back);
+  int last = LastMark(marks, column, end);
+  const int count = last - column + 1;
+  const bool oneAttribute = firstOther > last;
+  const int next = NextMark(marks, end + 1);
+  auto resume = [&](int from) {
+    if (next > kScreenColumns || from == next) return 0;
+    return dialect_.MoveLength(from > kScreenColumns ? 0 : from, row, next, row);
+  };
+  // Writing needs each blank's own colours, erasing only the background. A blank is one byte.
+  enum class Way { Write, Erase, EraseLine, Repeat } way = Way::Write;
+  int writeSent = shown.attribute;
+  int best = dialect_.AttributeLength(cell.attribute, writeSent) + count;
+  if (!oneAttribute)
+    for (int at = firstOther; at <= last; ++at) best += dialect_.AttributeLength(cells[at - 1].attribute, writeSent);
+  const int afterRun = resume(last + 1);
+  best += afterRun;
+  // Each other way costs its colour and its sequence before the move after it: where those alone
+  // are no shorter, the move need not be weighed.
+  int eraseSent = shown.attribute;
+  const int eraseColour = dialect_.BackgroundLength(cell.attribute, eraseSent);
+  if (dialect_.backColourErase && dialect_.eraseChars) {
+    const int erase = eraseColour + dialect_.EraseLength(count);
+    if (erase < best && erase + resume(column) < best) best = erase + resume(column), way = Way::Erase;
+  }
+  if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
+    const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
+    if (erase < best) best = erase, way = Way::EraseLine;
+  }
+  if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
+    int repeatSent = shown.attribute;
+    const int repeat = dialect_.AttributeLength(cell.attribute, repeatSent) + dialect_.RepeatLength(count) + afterRun;
+    if (repeat < best) best = repeat, way = Way::Repeat;
+  }
+  bool* erased = &shown.Erased(column, row);
+  switch (way) {
+    case Way::Write:
+      if (oneAttribute) {
+        dialect_.SendAttribute(cell.attribute, shown.attribute, out);
+        PutBlanks(count, out);
+      } else {
+        for (int at = column; at <= last; ++at) {
+          dialect_.SendAttribute(cells[at - 1].attribute, shown.attribute, out);
+          PutGlyph(cells[at - 1].code, out);
+        }
+      }
+      std::fill_n(erased, count, false);
+      break;
+    case Way::Repeat:
+      dialect_.SendAttribute(cell.attribute, shown.attribute, out);
+      dialect_.Put(TermString::RepeatChar, ' ', count, out);
+      std::fill_n(erased, count, false);
+      break;
+    case Way::Erase:
+    case Way::EraseLine:
+      dialect_.SendBackground(cell.attribute, shown.attribute, out);
+      if (way == Way::Erase) {
+        dialect_.Put(TermString::EraseChars, count, 0, out);
+      } else {
+        out.Put(dialect_.eraseLine);
+        last = kScreenColumns;
+      }
+      std::fill_n(erased, last - column + 1, true);
+      break;
+  }
+  const bool moved = way == Way::Write || way == Way::Repeat;
+  // With auto-wrap off the cursor stays on the last column of the terminal, which need not
+  // be column 80; the next run moves it explicitly.
+  shown.column = !moved ? column : last < kScreenColumns ? last + 1 : 0;
+  return last + 1;
+}
+
+int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown,
+                                   ByteWriter& out) const {
+  const Cell cell = cells[column - 1];
+  dialect_.SendAttribute(cell.attribute, shown.attribute, out);
+  // A run of one ASCII glyph in one colour is repeated where that is shorter.
+  if (dialect_.repeat && column < kScreenColumns && cells[column] == cell &&
+      (PlainAscii(cell.code) || mode_ == GlyphMode::Ascii)) {
+    if (const int end = RepeatEnd(cells, marks, column)) {
+      const int run = end - column + 1;
+      dialect_.Put(TermString::RepeatChar, PlainAscii(cell.code) ? cell.code : Cp437Ascii(cell.code), run, out);
+      std::fill_n(&shown.Erased(column, row), run, false);
+      shown.column = end < kScreenColumns ? end + 1 : 0;
+      return end + 1;
+    }
+  }
+  // The changed cells after it in the same colours go with it, one glyph each: up to where a
+  // repeat could start, or a blank stands alone before a change (the blank run then weighs it).
+  // Room for the longest such run is checked once, and each glyph's bytes copied whole.
+  int at = 0;
+  if (char* to = out.Claim(4 * static_cast<std::size_t>(kScreenColumns + 1 - column))) {
+    const Cp437Glyph* glyphs = glyphs_->data();
+    at = GlyphRunEnd(
+        cells, marks, column, row,
+        [&](unsigned word) {
+          const Cp437Glyph& glyph = glyphs[word & 0xff];
+          std::memcpy(to, glyph.bytes.data(), 4);
+          to += glyph.length;
+        },
+        [&](char byte) { *to++ = byte; });
+    out.Commit(to);
+  } else {
+    at = GlyphRunEnd(
+        cells, marks, column, row, [&](unsigned word) { PutGlyph(static_cast<std::uint8_t>(word), out); },
+        [&](char byte) { out.Put(byte); });
+  }
+  std::fill_n(&shown.Erased(column, row), at - column, false);
+  shown.column = at <= kScreenColumns ? at : 0;
+  return at;
+}
+
+template <class Emit, class EmitByte>
+int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit,
+                                  EmitByte emitByte) const {
+  const unsigned first = CellWord(cells[column - 1]), attribute = first & kAttributeBits;
+  const bool ascii = mode_ == GlyphMode::Ascii;
+  emit(first);
+  int at = column + 1;
+  while (at < kScreenColumns) {
+    if (!marks[at]) {
+      // Cells that do not change, which RenderRow would write again rather than move past them
+      // to a glyph in these colours: that glyph's run is this one's.
+      const int gap = BridgedGap(cells, marks, at, row, attribute);
+      if (gap == 0) break;
+      for (const int end = at + gap; at < end; ++at) emit(CellWord(cells[at - 1]));
+      continue;
+    }
+    const unsigned here = CellWord(cells[at - 1]), after = CellWord(cells[at]);
+    // Most often printable ASCII that is not blank, in the run's colours, and unlike the next
+    // cell: one test for the first, and the code is the byte.
+    if ((here ^ attribute) - 0x21u < 0x7fu - 0x21u && after != here) {
+      emitByte(static_cast<char>(here));
+      ++at;
+      continue;
+    }
+    // Else a glyph that is not blank, in the run's colours: one test tells.
+    if (((here ^ attribute) & (kAttributeBits | kBlankBits)) - 1u < kBlankBits) {
+      // Where the same glyph follows, a repeat may be shorter: it starts a run of its own.
+      if (after == here && dialect_.repeat && (PlainAscii(static_cast<std::uint8_t>(here)) || ascii) &&
+          RepeatEnd(cells, marks, at) != 0)
+        break;
+    } else if ((here & kAttributeBits) != attribute) {
+      break;
+    } else if ((after & kBlankBits) == 0 || !marks[at + 1]) {
+      // Blanks before a blank or before what does not change: where a blank run would write them
+      // as they are, they go on here too, else the run ends.
+      const int blanks = WrittenBlanks(cells, marks, at, row);
+      if (blanks == 0) break;
+      for (const int end = at + blanks; at < end; ++at) emit(CellWord(cells[at - 1]));
+      continue;
+    }
+    emit(here);
+    ++at;
+  }
+  // Reached without a stop, the last column goes too where it is changed, in these colours and not
+  // blank: nothing follows it.
+  if (at == kScreenColumns && marks[at]) {
+    const unsigned last = CellWord(cells[at - 1]);
+    if ((last & kAttributeBits) == attribute && (last & kBlankBits) != 0) emit(last), ++at;
+  }
+  return at;
+}
+
+int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int column, int row) const {
+  // The blanks from `column` in the colours last sent, all to be drawn and a changed cell after
+  // them that is not a blank on their background: DrawBlankRun would weigh writing them (no
+  // colour, no move after) against erasing them (and a move to the next cell) and repeating
+  // them, and the first unless another is shorter.
+  const unsigned word = CellWord(cells[column - 1]);
+  const int end = RunEnd(cells, column, kAttributeBits | kBlankBits, word & kAttributeBits);
+  if (end >= kScreenColumns || !marks[end] || !marks[end + 1]) return 0;
+  if ((CellWord(cells[end]) & (kBackBits | kBlankBits)) == (word & kBackBits)) return 0;
+  const int count = end - column + 1;
+  if (dialect_.repeat && count >= 2 && (word & 0xff) == ' ' && dialect_.RepeatLength(count) < count) return 0;
+  // A move takes a byte at least: only an erase shorter than the blanks needs the move weighed.
+  if (dialect_.backColourErase && dialect_.eraseChars && dialect_.EraseLength(count) < count &&
+      dialect_.EraseLength(count) + dialect_.MoveLength(column, row, end + 1, row) < count)
+    return 0;
+  return count;
+}
+
+int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int column, int row, unsigned attribute) const {
+  // As BridgeGap weighs the gap from `column` when RenderRow comes to the next change, which is
+  // a glyph run's first cell in the colours sent.
+  const int next = NextMark(marks, column);
+  if (next > kScreenColumns) return 0;
+  const unsigned word = CellWord(cells[next - 1]);
+  if ((word & kAttributeBits) != attribute || (word & kBlankBits) == 0) return 0;
+  const int budget = dialect_.MoveLength(column, row, next, row);
+  if (next - column >= budget) return 0;
+  const Cp437Glyph* glyphs = glyphs_->data();
+  int length = 0;
+  for (int between = column; between < next; ++between) {
+    const unsigned cell = CellWord(cells[between - 1]);
+    if ((cell & kAttributeBits) != attribute) return 0;
+    length += glyphs[cell & 0xff].length;
+    if (length >= budget) return 0;
+  }
+  return next - column;
+}
+
+int TerminalRenderer::RepeatEnd(const Cell* cells, const bool* marks, int column) const {
+  // The changed cells from `column` that hold its glyph in its colours, repeated where that is
+  // shorter than writing them.
+  int end = column;
+  while (end < kScreenColumns && cells[end] == cells[column - 1]) ++end;
+  while (end > column && !marks[end]) --end;
+  const int run = end - column + 1;
+  return run >= 3 && dialect_.RepeatLength(run) < run ? end : 0;
 }
 
 TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int row) const {
@@ -760,20 +925,22 @@ void TerminalRenderer::PlaceCursor(const Screen& screen, int rowsShown, ByteWrit
 void TerminalRenderer::BridgeGap(const Screen& screen, int column, int row, Shown& shown, ByteWriter& out) const {
   if (row != shown.row || shown.column == 0 || shown.column >= column) return;
   // The cells between are unchanged: writing them again in the colours already sent is a move
-  // too, and for a short gap a cheaper one.
+  // too, and for a short gap a cheaper one. Every glyph takes a byte at least.
   const int budget = dialect_.MoveLength(shown.column, shown.row, column, row);
+  if (column - shown.column >= budget) return;
+  const Cell* cells = RowCells(screen, row);
+  const Cp437Glyph* glyphs = glyphs_->data();
   int length = 0;
   for (int between = shown.column; between < column; ++between) {
-    const Cell& cell = screen.At(between, row);
+    const Cell& cell = cells[between - 1];
     if (!FitsSent(cell, shown.attribute)) return;
-    length += GlyphLength(cell.code);
+    length += glyphs[cell.code].length;
     if (length >= budget) return;
   }
-  for (int between = shown.column; between < column; ++between) {
-    PutGlyph(screen.At(between, row).code, out);
-    shown.At(between, row) = screen.At(between, row);
-    shown.Erased(between, row) = false;
-  }
+  // The cells themselves RenderRow takes when the row is done.
+  const int count = column - shown.column;
+  PutGlyphs(cells + shown.column - 1, count, out);
+  std::fill_n(&shown.Erased(shown.column, row), count, false);
   shown.column = column;
 }
 
@@ -792,6 +959,31 @@ void TerminalRenderer::HideCursor(Shown& shown, ByteWriter& out) const {
 
 void TerminalRenderer::PutGlyph(std::uint8_t code, ByteWriter& out) const {
   PutCp437Glyph(code, mode_ == GlyphMode::Utf8, out);
+}
+
+void TerminalRenderer::PutGlyphs(const Cell* cells, int count, ByteWriter& out) const {
+  // A glyph is at most four bytes: with room for as many, each is copied whole and the length
+  // kept moves on.
+  const Cp437Glyph* glyphs = glyphs_->data();
+  if (char* at = out.Claim(4 * static_cast<std::size_t>(count))) {
+    for (int index = 0; index < count; ++index) {
+      const Cp437Glyph& glyph = glyphs[cells[index].code];
+      std::memcpy(at, glyph.bytes.data(), 4);
+      at += glyph.length;
+    }
+    out.Commit(at);
+    return;
+  }
+  for (int index = 0; index < count; ++index) PutGlyph(cells[index].code, out);
+}
+
+void TerminalRenderer::PutBlanks(int count, ByteWriter& out) {
+  if (char* at = out.Claim(static_cast<std::size_t>(count))) {
+    std::memset(at, ' ', static_cast<std::size_t>(count));
+    out.Commit(at + count);
+    return;
+  }
+  for (int index = 0; index < count; ++index) out.Put(' ');
 }
 
 

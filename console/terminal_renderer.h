@@ -44,7 +44,10 @@ class TerminalRenderer {
   static constexpr std::size_t kMaxFrameBytes =
       kScreenColumns * kScreenRows * (kMaxSequenceBytes * 5 + 3) + 32 * kMaxSequenceBytes;
 
-  explicit TerminalRenderer(GlyphMode mode = GlyphMode::Utf8) : mode_(mode) { FillGlyphLengths(); }
+  explicit TerminalRenderer(GlyphMode mode = GlyphMode::Utf8)
+      : mode_(mode), glyphs_(&Cp437Glyphs(mode == GlyphMode::Utf8)) {
+    FillGlyphLengths();
+  }
 
   void SetGlyphMode(GlyphMode mode);
   GlyphMode Mode() const { return mode_; }
@@ -170,13 +173,32 @@ class TerminalRenderer {
   void BridgeGap(const Screen& screen, int column, int row, Shown& shown, ByteWriter& out) const;
   void MoveCursor(int column, int row, Shown& shown, ByteWriter& out) const;
   void HideCursor(Shown& shown, ByteWriter& out) const;
+  // The runs RenderRow draws from a changed cell, `cells` the row's and `marks` its change mask;
+  // each returns the column after the run.
+  int DrawBlankRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
+  int DrawGlyphRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
+  // The column after the glyph run from `column`, each glyph of it given to `emit` as its cell's
+  // word, or to `emitByte` as its byte where it is printable ASCII.
+  template <class Emit, class EmitByte>
+  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit, EmitByte emitByte) const;
+  // How many blanks from `column`, within a glyph run, the run writes as a blank run would; 0 where
+  // a blank run may draw them another way.
+  int WrittenBlanks(const Cell* cells, const bool* marks, int column, int row) const;
+  // How many unchanged cells from `column` a glyph run in `attribute` (a cell word's) writes on
+  // to the glyph after them, as BridgeGap would; 0 where RenderRow would move there.
+  int BridgedGap(const Cell* cells, const bool* marks, int column, int row, unsigned attribute) const;
+  // The last cell of the repeat that starts at `column`, 0 where writing its cells is no longer.
+  int RepeatEnd(const Cell* cells, const bool* marks, int column) const;
   void PutGlyph(std::uint8_t code, ByteWriter& out) const;
+  void PutGlyphs(const Cell* cells, int count, ByteWriter& out) const;
+  static void PutBlanks(int count, ByteWriter& out);
   int GlyphLength(std::uint8_t code) const {
     if ((code >= 0x20 && code < 0x7f) || mode_ == GlyphMode::Ascii) return 1;
     return static_cast<int>(Cp437Utf8(code).size());
   }
   void FillGlyphLengths();
   GlyphMode mode_;
+  const std::array<Cp437Glyph, 256>* glyphs_;  // the glyphs of mode_
   std::array<std::uint8_t, 256> glyphLengths_{};  // GlyphLength of each code in mode_
   TerminalDialect dialect_{};
   Shown shown_{};

@@ -48,6 +48,22 @@ TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryRowAndColumn) {
   }
 }
 
+TEST(CapabilityTemplateTest, WithLittleRoomLeftPutsWhatFitsAsTheInterpreterDoes) {
+  // The room for the whole string is checked once; short of it, the pieces go one by one.
+  const std::string shape = "\x1b[%i%p1%d;%p2%dH";
+  CapabilityTemplate prepared;
+  ASSERT_TRUE(prepared.Prepare(shape, kProbes));
+  for (std::size_t room = 0; room <= 40; ++room) {
+    std::vector<char> made(room), expected(room);
+    ByteWriter into(made.data(), room), reference(expected.data(), room);
+    prepared.Put(23, 79, into);
+    const int parameters[2] = {23, 79};
+    FormatCapability(shape, parameters, reference);
+    ASSERT_EQ(std::string(into.View()), std::string(reference.View())) << room;
+    EXPECT_EQ(into.Overflowed(), reference.Overflowed()) << room;
+  }
+}
+
 TEST(CapabilityTemplateTest, LeavesEveryOtherShapeToTheInterpreter) {
   for (const char* shape : {
            "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m",  // a condition (xterm's setaf)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "tests/virtual_terminal.h"
@@ -132,6 +134,22 @@ TEST_F(TerminalRendererTest, AGapShorterThanAMoveIsWrittenAgainInTheColoursAlrea
             "\x1b[1;1H\x1b[?25h");
   terminal.Feed(frame);
   ExpectShows(terminal, screen, 25);
+}
+
+TEST_F(TerminalRendererTest, AFrameCutShortKeepsTheBytesThatFitAndNotesTheRest) {
+  // Runs put their glyphs into room checked once per run; where the room runs out they go one by
+  // one instead. Drawn cell by cell (no entry), a frame cut short is the start of the whole one.
+  Screen screen = BusyScreen();
+  Write(screen, 5, 7, "two  blanks, a gap   and\xcd\xcd\xcd", 0x1f);
+  const std::string whole = Render(screen);
+  for (std::size_t room = 0; room < whole.size(); room += room < 64 ? 1 : 97) {
+    auto cut = std::make_unique<TerminalRenderer>();
+    std::vector<char> storage(room);
+    ByteWriter into(storage.data(), room);
+    cut->Render(screen, {}, into);
+    ASSERT_EQ(std::string(into.View()), whole.substr(0, room)) << room;
+    EXPECT_TRUE(into.Overflowed()) << room;
+  }
 }
 
 TEST_F(TerminalRendererTest, SendsColoursOnlyWhenTheyDifferFromTheLastSent) {
