@@ -35,6 +35,9 @@ constexpr int kBackgroundCheckMs = 250;
 // Rounds of reading what waits in the terminal before a key is taken: enough for the terminal's
 // whole input buffer, never an endless loop under a flood.
 constexpr int kMaxDrainRounds = 16;
+// Within this long of the last read or look, the keys in hand are taken without looking again:
+// shorter than anyone types, so only keys that came together (a sequence, a paste) share a look.
+constexpr MonotonicTime kInputLookInterval = std::chrono::milliseconds(1);
 // How long Close sleeps after its last write (see HandOverLastWrite).
 constexpr std::chrono::microseconds kHandOverSleep{50};
 
@@ -436,9 +439,14 @@ int TerminalBackend::WaitForInput(pollfd (&waits)[2]) {
 // Reads all that waits in the terminal into the decoder, which keeps kTypeAheadCodes codes and
 // drops the rest, so that the terminal's own buffer never holds a backlog either.
 void TerminalBackend::TakeWaitingInput() {
+  const MonotonicTime now = MonotonicNow();
+  if (now - inputLookedAt_ < kInputLookInterval) return;
   for (int round = 0; round < kMaxDrainRounds; ++round) {
     pollfd ready{tty_, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0) return;
+    if (poll(&ready, 1, 0) <= 0) {
+      inputLookedAt_ = now;
+      return;
+    }
     if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{kHangUpStatus};
     if (!(ready.revents & POLLIN)) return;
     ReadInput();
@@ -449,7 +457,8 @@ void TerminalBackend::ReadInput() {
   char bytes[4096];
   const ssize_t count = read(tty_, bytes, sizeof bytes);
   if (count > 0) {
-    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), MonotonicNow());
+    inputLookedAt_ = MonotonicNow();
+    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), inputLookedAt_);
     return;
   }
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;

@@ -125,6 +125,9 @@ class TerminalBackend final : public ConsoleBackend {
   bool jobControl_ = false;
   bool scanCodeNext_ = false;  // the last code read was an extended key's 0
   int heldScanCode_ = -1;      // its scan code, kept through a DiscardTypeAhead
+  // When the terminal's input was last read or found empty: keys read together are taken without
+  // looking again each time (a look is a system call, and a burst of keys needs only one).
+  MonotonicTime inputLookedAt_ = MonotonicTime::min();
   bool toneSounding_ = false;
   int pendingBells_ = 0;
   TerminalSize size_{};
