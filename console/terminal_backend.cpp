@@ -35,6 +35,9 @@ constexpr int kBackgroundCheckMs = 250;
 // Rounds of reading what waits in the terminal before a key is taken: enough for the terminal's
 // whole input buffer, never an endless loop under a flood.
 constexpr int kMaxDrainRounds = 16;
+// Within this long of the last read or look, the keys in hand are taken without looking again:
+// shorter than anyone types, so only keys that came together (a sequence, a paste) share a look.
+constexpr MonotonicTime kInputLookInterval = std::chrono::milliseconds(1);
 // How long Close sleeps after its last write (see HandOverLastWrite).
 constexpr std::chrono::microseconds kHandOverSleep{50};
 
@@ -103,6 +106,7 @@ bool TerminalBackend::Open() {
   DropPending();
   background_ = 0;
   drawn_ = 0;
+  undrawn_ = 0;
   scanCodeNext_ = false;
   heldScanCode_ = -1;
 
@@ -160,6 +164,7 @@ void TerminalBackend::Close(const Screen& finalScreen) {
     // the frames be dropped for a stop that came meanwhile, the screen is drawn anew once.
     for (int attempt = 0; attempt < 2 && !background_; ++attempt) {
       presenting_ = 1;
+      DrawPresented();
       renderer_.Finish(finalScreen, size_, pending_);
       pendingEnd_ = static_cast<std::sig_atomic_t>(pending_.Length());
       presenting_ = 0;
@@ -180,6 +185,8 @@ void TerminalBackend::RestoreFromSignal(HandBackCursor cursor) {
   if (restored_ || tty_ < 0 || !InForeground()) return;
   // Before the first frame nothing on the screen is the program's: only the modes go back.
   if (drawn_) {
+    // Unless the handler came in the middle of presenting, the last screen is drawn first.
+    if (!presenting_) DrawPresented();
     WritePendingFromHandler();
     ByteBuffer<kMaxHandBackBytes> bytes;
     if (cursor == HandBackCursor::AtBottom) {
@@ -225,16 +232,26 @@ void TerminalBackend::Present(const Screen& screen) {
   presenting_ = 1;
   lastScreen_ = screen;
   TakeContinue();
-  if (!background_) {  // in the background, drawn whole once the foreground is back
-    TakeResize();
-    if (pending_.Length() > kPendingBytes - kFrameRoom) WritePending();
-    renderer_.Render(lastScreen_, size_, pending_);
-    for (; pendingBells_ > 0; --pendingBells_) pending_.Put('\a');
+  // Drawn when the program next waits, pauses or ends: screens presented meanwhile, for keys
+  // typed ahead, say, cost nothing on the terminal. In the background, drawn whole once the
+  // foreground is back.
+  if (!background_) {
+    undrawn_ = 1;
     drawn_ = 1;
-    // Only now is the frame whole: a hand-back from here on writes it before handing back.
-    pendingEnd_ = static_cast<std::sig_atomic_t>(pending_.Length());
   }
   presenting_ = 0;
+}
+
+// Only with presenting_ set, or the hand-back signals blocked: a hand-back finds either no frame
+// of it or the whole frame.
+void TerminalBackend::DrawPresented() {
+  if (!undrawn_ || background_) return;
+  TakeResize();
+  renderer_.Render(lastScreen_, size_, pending_);
+  for (; pendingBells_ > 0; --pendingBells_) pending_.Put('\a');
+  undrawn_ = 0;
+  // Only now is the frame whole: a hand-back from here on writes it before handing back.
+  pendingEnd_ = static_cast<std::sig_atomic_t>(pending_.Length());
 }
 
 // A fatal signal's handler presents while a frame is being built or written: nothing is known
@@ -244,6 +261,7 @@ void TerminalBackend::Present(const Screen& screen) {
 void TerminalBackend::PresentOverInterrupted(const Screen& screen) {
   pendingWritten_ = 0;
   pendingEnd_ = 0;
+  undrawn_ = 0;
   renderer_.Invalidate();
   lastScreen_ = screen;
   TakeContinue();
@@ -262,7 +280,7 @@ void TerminalBackend::PresentOverInterrupted(const Screen& screen) {
 // under way; they are unblocked only while the terminal is waited for, with the count of bytes
 // written up to date.
 bool TerminalBackend::WritePending() {
-  if (pendingWritten_ >= pendingEnd_) return true;
+  if (!undrawn_ && pendingWritten_ >= pendingEnd_) return true;
   sigset_t unblocked;
   BlockHandBackSignals(unblocked);
   const std::sig_atomic_t nested = presenting_;
@@ -270,7 +288,10 @@ bool TerminalBackend::WritePending() {
   // After a hand-back, or a stop since these frames were drawn, the terminal has been the shell's:
   // the frames are dropped, and the next Present draws the whole screen anew.
   const bool current = !restored_ && !ContinueSignalPending();
-  if (current) WritePendingBlocked(unblocked);
+  if (current) {
+    DrawPresented();
+    WritePendingBlocked(unblocked);
+  }
   DropPending();
   presenting_ = nested;
   sigprocmask(SIG_SETMASK, &unblocked, nullptr);
@@ -436,9 +457,14 @@ int TerminalBackend::WaitForInput(pollfd (&waits)[2]) {
 // Reads all that waits in the terminal into the decoder, which keeps kTypeAheadCodes codes and
 // drops the rest, so that the terminal's own buffer never holds a backlog either.
 void TerminalBackend::TakeWaitingInput() {
+  const MonotonicTime now = MonotonicNow();
+  if (now - inputLookedAt_ < kInputLookInterval) return;
   for (int round = 0; round < kMaxDrainRounds; ++round) {
     pollfd ready{tty_, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0) return;
+    if (poll(&ready, 1, 0) <= 0) {
+      inputLookedAt_ = now;
+      return;
+    }
     if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{kHangUpStatus};
     if (!(ready.revents & POLLIN)) return;
     ReadInput();
@@ -449,7 +475,8 @@ void TerminalBackend::ReadInput() {
   char bytes[4096];
   const ssize_t count = read(tty_, bytes, sizeof bytes);
   if (count > 0) {
-    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), MonotonicNow());
+    inputLookedAt_ = MonotonicNow();
+    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), inputLookedAt_);
     return;
   }
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;

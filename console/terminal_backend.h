@@ -1,7 +1,7 @@
 #pragma once
 // The console on the controlling terminal: raw mode, only the changed cells written, keys decoded.
-// What is presented goes out when the program next waits for a key, pauses or ends, in one write
-// however many frames were presented meanwhile.
+// What is presented is drawn when the program next waits for a key, pauses or ends, and goes out
+// in one write: of the screens presented meanwhile only the last is drawn.
 
 #include <poll.h>
 #include <signal.h>
@@ -48,7 +48,7 @@ class TerminalBackend final : public ConsoleBackend {
   void RestoreFromSignal(HandBackCursor cursor);
 
   // Present and Pause are async-signal-safe too, so that a fatal signal's handler can draw.
-  // Present renders into the frames waiting to be written.
+  // Present keeps the screen to be drawn at the next wait, pause or end.
   void Present(const Screen& screen) override;
   // Throws ProgramExit{129} when the terminal hangs up or input ends, before any key typed ahead.
   // Ctrl-Z suspends the program (unless it was started with SIGTSTP ignored) and is no key. At
@@ -69,11 +69,10 @@ class TerminalBackend final : public ConsoleBackend {
   static constexpr int kMaxPendingBells = 8;
   static constexpr std::size_t kMaxHandBackBytes = 64;
   using Frame = ByteBuffer<TerminalRenderer::kMaxFrameBytes + kMaxPendingBells>;
-  // Room one more frame needs in the pending buffer: the largest frame, its bells and the hand-back
-  // that may follow it. The buffer holds two, so that any frame fits after a first one; only the
-  // bytes written into it are ever touched.
-  static constexpr std::size_t kFrameRoom = TerminalRenderer::kMaxFrameBytes + kMaxPendingBells + kMaxHandBackBytes;
-  static constexpr std::size_t kPendingBytes = 2 * kFrameRoom;
+  // The pending buffer holds one frame, drawn just before it is written: the largest frame, its
+  // bells and the hand-back that may follow it. Only the bytes written into it are ever touched.
+  static constexpr std::size_t kPendingBytes =
+      TerminalRenderer::kMaxFrameBytes + kMaxPendingBells + kMaxHandBackBytes;
   // The keyboard buffer: 128 codes hold 64 extended keys or 128 characters, so that a paste into
   // the search box arrives whole, while a paste of any size leaves well under a second of work.
   static constexpr int kTypeAheadCodes = 128;
@@ -95,6 +94,8 @@ class TerminalBackend final : public ConsoleBackend {
   void TakeSize();
   void WriteAll(std::string_view bytes) const;
   void PresentOverInterrupted(const Screen& screen);
+  // Draws lastScreen_ into the pending frames if it was presented since it was last drawn.
+  void DrawPresented();
   bool WritePending();
   void WritePendingBlocked(const sigset_t& unblocked);
   void WritePendingFromHandler();
@@ -119,12 +120,16 @@ class TerminalBackend final : public ConsoleBackend {
   // meanwhile draws everything anew on its own.
   volatile std::sig_atomic_t presenting_ = 0;
   volatile std::sig_atomic_t drawn_ = 0;  // a frame has been presented: there is a screen to hand back
+  volatile std::sig_atomic_t undrawn_ = 0;  // lastScreen_ has been presented but not drawn yet
   bool breakChecking_ = false;
   // Stopped and resumed in the background: nothing is drawn until the foreground comes back.
   volatile std::sig_atomic_t background_ = 0;
   bool jobControl_ = false;
   bool scanCodeNext_ = false;  // the last code read was an extended key's 0
   int heldScanCode_ = -1;      // its scan code, kept through a DiscardTypeAhead
+  // When the terminal's input was last read or found empty: keys read together are taken without
+  // looking again each time (a look is a system call, and a burst of keys needs only one).
+  MonotonicTime inputLookedAt_ = MonotonicTime::min();
   bool toneSounding_ = false;
   int pendingBells_ = 0;
   TerminalSize size_{};
