@@ -78,13 +78,14 @@ class TerminalBackend final : public ConsoleBackend {
   static constexpr int kTypeAheadCodes = 128;
   // Open's steps, each undone by one of these, newest first.
   using Undo = void (TerminalBackend::*)();
-  static constexpr int kMaxSetupSteps = 4;
+  static constexpr int kMaxSetupSteps = 5;
 
   bool Fail();
   void UndoSetup();
   void CloseTerminalDevice();
   void CloseWakePipe();
   void RemoveHandlers();
+  void UnblockHandBackSignals();
   bool ApplyModes();
   void RestoreModes();
   bool InForeground() const;
@@ -97,7 +98,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Draws lastScreen_ into the pending frames if it was presented since it was last drawn.
   void DrawPresented();
   bool WritePending();
-  void WritePendingBlocked(const sigset_t& unblocked);
+  void WritePendingBlocked();
   void WritePendingFromHandler();
   void DropPending();
   void HandOverLastWrite() const;
@@ -114,6 +115,7 @@ class TerminalBackend final : public ConsoleBackend {
   int wakeWrite_ = -1;
   termios saved_{};  // the modes found at Open, put back exactly at the end
   termios raw_{};
+  sigset_t waitMask_{};  // the signal mask found at Open, which the waits use
   volatile std::sig_atomic_t open_ = 0;
   volatile std::sig_atomic_t restored_ = 1;
   // Set while Present or a write works on the pending frames: a fatal signal's Present that comes
