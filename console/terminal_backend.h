@@ -28,7 +28,8 @@ class TerminalBackend final : public ConsoleBackend {
   // Hands the terminal back (after what was last presented) if Close was never called.
   ~TerminalBackend() override;
 
-  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h) and only then takes
+  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h), holds the signals
+  // that hand the terminal back until the program waits for a key or pauses, and only then takes
   // the terminal into raw mode (Ctrl-C arrives as 3). Each step's undoing is registered as the
   // step is made, so a failure undoes exactly what was done. False, with errno set, when there
   // is no controlling terminal or a step fails.
