@@ -115,6 +115,11 @@ bool TerminalBackend::Open() {
   if (!InstallSignalHandlers(*this, wakeWrite_)) return Fail();
   undo_[undoCount_++] = &TerminalBackend::RemoveHandlers;
   jobControl_ = JobControlAllowed();
+  // The signals that hand the terminal back are let in only while the program waits (ppoll sets
+  // the mask for the wait alone): so none comes in the middle of a frame being drawn or written,
+  // and writing a frame needs no change of mask around it.
+  BlockHandBackSignals(waitMask_);
+  undo_[undoCount_++] = &TerminalBackend::UnblockHandBackSignals;
 
   restored_ = 0;
   if (!ApplyModes()) {
@@ -155,6 +160,9 @@ void TerminalBackend::CloseWakePipe() {
 }
 
 void TerminalBackend::RemoveHandlers() { RemoveSignalHandlers(); }
+
+// A hand-back signal that came while they were blocked is taken now, with the terminal restored.
+void TerminalBackend::UnblockHandBackSignals() { sigprocmask(SIG_SETMASK, &waitMask_, nullptr); }
 
 void TerminalBackend::Close(const Screen& finalScreen) {
   if (!open_) return;
@@ -276,13 +284,11 @@ void TerminalBackend::PresentOverInterrupted(const Screen& screen) {
 
 // The program is about to wait, pause or end: the frames presented since the last write go out,
 // in one write unless the terminal takes fewer bytes at a time. The hand-back signals are blocked
-// meanwhile, so that a hand-back finds every pending byte either written or not, never a write
-// under way; they are unblocked only while the terminal is waited for, with the count of bytes
-// written up to date.
+// outside the waits, so that a hand-back finds every pending byte either written or not, never a
+// write under way; a wait for a full terminal lets them in, with the count of bytes written up to
+// date.
 bool TerminalBackend::WritePending() {
   if (!undrawn_ && pendingWritten_ >= pendingEnd_) return true;
-  sigset_t unblocked;
-  BlockHandBackSignals(unblocked);
   const std::sig_atomic_t nested = presenting_;
   presenting_ = 1;
   // After a hand-back, or a stop since these frames were drawn, the terminal has been the shell's:
@@ -290,15 +296,14 @@ bool TerminalBackend::WritePending() {
   const bool current = !restored_ && !ContinueSignalPending();
   if (current) {
     DrawPresented();
-    WritePendingBlocked(unblocked);
+    WritePendingBlocked();
   }
   DropPending();
   presenting_ = nested;
-  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   return current;
 }
 
-void TerminalBackend::WritePendingBlocked(const sigset_t& unblocked) {
+void TerminalBackend::WritePendingBlocked() {
   while (pendingWritten_ < pendingEnd_) {
     const std::sig_atomic_t from = pendingWritten_;
     const ssize_t written = write(tty_, pending_.View().data() + from, static_cast<std::size_t>(pendingEnd_ - from));
@@ -310,7 +315,7 @@ void TerminalBackend::WritePendingBlocked(const sigset_t& unblocked) {
       // A hand-back may come while the terminal is full; it writes the rest itself.
       pollfd ready{tty_, POLLOUT, 0};
       const timespec timeout{0, 100'000'000};
-      ppoll(&ready, 1, &timeout, &unblocked);
+      ppoll(&ready, 1, &timeout, &waitMask_);
     } else {
       return;  // the terminal is gone; the key wait finds out and ends the program
     }
@@ -443,14 +448,15 @@ int TerminalBackend::ReadKeyCode() {
 int TerminalBackend::WaitForInput(pollfd (&waits)[2]) {
   struct InputWait {
     pollfd* waits;
+    const sigset_t* mask;
     MonotonicTime Now() { return MonotonicNow(); }
     int Sleep(MonotonicTime until) {
       const timespec timeout = PollTimeout(until, MonotonicNow());
-      return Checked(ppoll(waits, 2, until == kNoDeadline ? nullptr : &timeout, nullptr));
+      return Checked(ppoll(waits, 2, until == kNoDeadline ? nullptr : &timeout, mask));
     }
     int Look() { return Checked(poll(waits, 2, 0)); }
     static int Checked(int ready) { return ready < 0 && errno == EINTR ? 0 : ready; }
-  } wait{waits};
+  } wait{waits, &waitMask_};
   return WaitUntil(decoder_.Deadline(), wait);
 }
 
@@ -488,7 +494,8 @@ void TerminalBackend::ReadInput() {
 // and then the foreground is checked for.
 void TerminalBackend::WaitInBackground() {
   pollfd wake{wakeRead_, POLLIN, 0};
-  if (poll(&wake, 1, kBackgroundCheckMs) > 0) DrainWakeups();
+  const timespec timeout{0, kBackgroundCheckMs * 1'000'000L};
+  if (ppoll(&wake, 1, &timeout, &waitMask_) > 0) DrainWakeups();
   Present(lastScreen_);
 }
 
@@ -512,7 +519,7 @@ void TerminalBackend::Pause(int milliseconds) {
     WritePending();
   }
   // From when the screen is out, so that it shows for the whole time.
-  PauseUntil(MonotonicNow() + std::chrono::milliseconds(milliseconds));
+  PauseUntil(MonotonicNow() + std::chrono::milliseconds(milliseconds), open_ ? &waitMask_ : nullptr);
 }
 
 // On a pseudo-terminal the bytes written reach the other side only when the kernel's worker that

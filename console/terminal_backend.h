@@ -28,7 +28,8 @@ class TerminalBackend final : public ConsoleBackend {
   // Hands the terminal back (after what was last presented) if Close was never called.
   ~TerminalBackend() override;
 
-  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h) and only then takes
+  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h), holds the signals
+  // that hand the terminal back until the program waits for a key or pauses, and only then takes
   // the terminal into raw mode (Ctrl-C arrives as 3). Each step's undoing is registered as the
   // step is made, so a failure undoes exactly what was done. False, with errno set, when there
   // is no controlling terminal or a step fails.
@@ -78,13 +79,14 @@ class TerminalBackend final : public ConsoleBackend {
   static constexpr int kTypeAheadCodes = 128;
   // Open's steps, each undone by one of these, newest first.
   using Undo = void (TerminalBackend::*)();
-  static constexpr int kMaxSetupSteps = 4;
+  static constexpr int kMaxSetupSteps = 5;
 
   bool Fail();
   void UndoSetup();
   void CloseTerminalDevice();
   void CloseWakePipe();
   void RemoveHandlers();
+  void UnblockHandBackSignals();
   bool ApplyModes();
   void RestoreModes();
   bool InForeground() const;
@@ -97,7 +99,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Draws lastScreen_ into the pending frames if it was presented since it was last drawn.
   void DrawPresented();
   bool WritePending();
-  void WritePendingBlocked(const sigset_t& unblocked);
+  void WritePendingBlocked();
   void WritePendingFromHandler();
   void DropPending();
   void HandOverLastWrite() const;
@@ -114,6 +116,7 @@ class TerminalBackend final : public ConsoleBackend {
   int wakeWrite_ = -1;
   termios saved_{};  // the modes found at Open, put back exactly at the end
   termios raw_{};
+  sigset_t waitMask_{};  // the signal mask found at Open, which the waits use
   volatile std::sig_atomic_t open_ = 0;
   volatile std::sig_atomic_t restored_ = 1;
   // Set while Present or a write works on the pending frames: a fatal signal's Present that comes

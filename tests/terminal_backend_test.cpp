@@ -365,15 +365,16 @@ TEST(TerminalBackendTest, ScreensPresentedBetweenWaitsCostTheTerminalOneFrame) {
   }
 }
 
-TEST(TerminalBackendTest, AnEndingSignalWritesTheFramesNotYetWrittenBeforeHandingBack) {
+TEST(TerminalBackendTest, AnEndingSignalWhileTheProgramWorksIsTakenAtItsNextWaitAfterTheLastScreen) {
   PtySession session([] {
     TerminalBackend terminal;
     if (!terminal.Open()) return 10;
     InstallTerminationHandlers(terminal);
     terminal.Present(ScreenWith("READY"));
     terminal.ReadKeyCode();
-    terminal.Present(ScreenWith("LAST!"));  // not written yet: the program has not waited since
-    raise(SIGTERM);
+    raise(SIGTERM);  // held while the program works
+    terminal.Present(ScreenWith("LAST!"));
+    terminal.ReadKeyCode();
     return 0;
   });
   ASSERT_TRUE(session.WaitFor("READY"));
@@ -508,6 +509,26 @@ TEST(TerminalBackendTest, GlyphsFollowTheLocalesCodeset) {
     ASSERT_TRUE(session.Wait().exited);
     EXPECT_NE(session.Output().find(std::string(c.corner) + "READY"), std::string::npos);
   }
+}
+
+// Signals that hand the terminal back are held while the program works, but not through a pause.
+TEST(TerminalBackendTest, AnEndingSignalDuringAPauseIsTakenAtOnce) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    InstallTerminationHandlers(terminal);
+    terminal.Present(ScreenWith("READY"));
+    terminal.Pause(5000);
+    return 0;
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  const auto sent = std::chrono::steady_clock::now();
+  kill(session.Child(), SIGTERM);
+  const ChildEnd end = session.Wait();
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 128 + SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s) << "not after the pause";
+  EXPECT_TRUE(session.Output().ends_with(kHandBackAtBottom));
 }
 
 TEST(TerminalBackendTest, PauseSleepsItsWholeTimeThroughSignals) {
