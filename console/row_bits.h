@@ -2,6 +2,7 @@
 // One bit per column of a screen row (bit 0 for column 1), so that the renderer weighs a row's
 // cells a word at a time: runs, counts and the cells of a kind are a few word operations each.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,15 @@ struct RowBits {
   // Each column set where the column to its right is (column 80 never).
   constexpr RowBits FromRight() const { return {(low >> 1) | (high << 63), high >> 1}; }
   constexpr bool Any() const { return (low | high) != 0; }
+  // The columns from index `index` (0 for column 1, up to kScreenColumns) on.
+  static constexpr RowBits FromIndex(int index) {
+    constexpr std::uint64_t kHighColumns = (std::uint64_t{1} << (kScreenColumns - 64)) - 1;
+    if (index < 64) return {~std::uint64_t{0} << index, kHighColumns};
+    return {0, (~std::uint64_t{0} << (index - 64)) & kHighColumns};
+  }
+  // The lowest and the highest column index set; only where Any().
+  int Lowest() const { return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high); }
+  int Highest() const { return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(low); }
   // The lowest column index set (0 for column 1), which is then cleared; only where Any().
   int TakeLowest() {
     if (low != 0) {
@@ -95,6 +105,87 @@ inline RowBits PackRow(const std::uint8_t* flags) {
 inline RowBits PackRow(const bool* flags) {
   static_assert(sizeof(bool) == 1, "bools read as bytes");
   return PackRow(reinterpret_cast<const std::uint8_t*>(flags));
+}
+
+// The cells of a row whose word (the code in the low byte, the attribute in the high) has
+// (word & mask) == value, a cell at a time.
+inline RowBits CellsWhereByFlags(const Cell* cells, std::uint16_t mask, std::uint16_t value) {
+  std::array<std::uint8_t, kScreenColumns> flags;
+  for (std::size_t index = 0; index < kScreenColumns; ++index)
+    flags[index] = ((cells[index].code | cells[index].attribute << 8) & mask) == value;
+  return PackRowByWords(flags.data());
+}
+
+// The same sixteen cells at a step where the processor has SSE2.
+inline RowBits CellsWhere(const Cell* cells, std::uint16_t mask, std::uint16_t value) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns == 80, "five steps of sixteen cells");
+  const __m128i masks = _mm_set1_epi16(static_cast<short>(mask)), values = _mm_set1_epi16(static_cast<short>(value));
+  auto where = [&](const Cell* at) {
+    return _mm_cmpeq_epi16(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), masks), values);
+  };
+  std::uint64_t words[5];
+  for (std::size_t step = 0; step < 5; ++step)
+    words[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(where(cells + 16 * step), where(cells + 16 * step + 8))));
+  return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
+#else
+  return CellsWhereByFlags(cells, mask, value);
+#endif
+}
+
+// What weighing asks of a row of cells first: the cells whose code is below 0x20 or above 0x7e,
+// where `wide` (their glyphs may take more than one byte), and the cells whose attribute differs
+// from that of the cell to their left (column 1 never).
+struct CellKinds {
+  RowBits wide;
+  RowBits recolour;
+};
+
+// A cell at a time, through flags.
+inline CellKinds KindsOfByFlags(const Cell* cells, bool wide) {
+  std::array<std::uint8_t, kScreenColumns> wideFlags, recolourFlags;
+  const std::uint8_t any = wide;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t code = cells[index].code;
+    wideFlags[index] = any & ((code < 0x20) | (code >= 0x7f));
+    recolourFlags[index] = index > 0 && cells[index].attribute != cells[index - 1].attribute;
+  }
+  return {PackRowByWords(wideFlags.data()), PackRowByWords(recolourFlags.data())};
+}
+
+// Sixteen cells at a step where the processor has SSE2: a cell is a 16-bit lane, its code the
+// low byte and its attribute the high.
+inline CellKinds KindsOf(const Cell* cells, bool wide) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns == 80, "five steps of sixteen cells");
+  const __m128i any = _mm_set1_epi16(wide ? -1 : 0), codeBits = _mm_set1_epi16(0xff);
+  const __m128i belowPrintable = _mm_set1_epi16(0x20), abovePrintable = _mm_set1_epi16(0x7e);
+  auto load = [](const Cell* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  auto wideOf = [&](__m128i eight) {
+    const __m128i codes = _mm_and_si128(eight, codeBits);
+    return _mm_and_si128(any, _mm_or_si128(_mm_cmplt_epi16(codes, belowPrintable), _mm_cmpgt_epi16(codes, abovePrintable)));
+  };
+  auto sameColourOf = [](__m128i eight, __m128i left) {
+    return _mm_cmpeq_epi16(_mm_srli_epi16(eight, 8), _mm_srli_epi16(left, 8));
+  };
+  std::uint64_t wideWords[5], recolourWords[5];
+  for (std::size_t step = 0; step < 5; ++step) {
+    const Cell* at = cells + 16 * step;
+    const __m128i first = load(at), second = load(at + 8);
+    // Column 1 is its own left neighbour.
+    const __m128i left = step == 0 ? _mm_insert_epi16(_mm_slli_si128(first, 2), static_cast<int>(std::uint16_t{cells[0].code} | std::uint16_t{cells[0].attribute} << 8), 0)
+                                   : load(at - 1);
+    wideWords[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(wideOf(first), wideOf(second))));
+    const int same = _mm_movemask_epi8(_mm_packs_epi16(sameColourOf(first, left), sameColourOf(second, load(at + 7))));
+    recolourWords[step] = static_cast<std::uint16_t>(~same);
+  }
+  auto join = [](const std::uint64_t* words) {
+    return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
+  };
+  return {join(wideWords), join(recolourWords)};
+#else
+  return KindsOfByFlags(cells, wide);
+#endif
 }
 
 }  // namespace kestrun

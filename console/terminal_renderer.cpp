@@ -197,7 +197,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     const std::size_t start = out.Length();
     if (tryDiff) {
       if (tryOther) before_ = shown_;
-      RenderRows(screen, rowsShown, shown_, out);
+      RenderRows(screen, rowsShown, shown_, out, &held);
     }
     if (tryOther) {
       Shown& shown = tryDiff ? candidateShown_ : shown_;
@@ -248,9 +248,12 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
   shown_.rowKnown.fill(false);
 }
 
-void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const {
+void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out,
+                                  const RowsHeld* held) const {
   for (int row = 1; row <= rowsShown; ++row) {
-    RenderRow(screen, row, shown, out);
+    // A row found to hold the screen's before anything was drawn still does: drawing a row
+    // changes no other.
+    if (held == nullptr || !(*held)[static_cast<std::size_t>(row)]) RenderRow(screen, row, shown, out);
     shown.rowKnown[static_cast<std::size_t>(row - 1)] = true;
   }
 }
@@ -473,6 +476,17 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
       if (after == here && dialect_.repeat && (PlainAscii(static_cast<std::uint8_t>(here)) || ascii) &&
           RepeatEnd(cells, marks, at) != 0)
         break;
+      if (!ascii && !PlainAscii(static_cast<std::uint8_t>(here))) {
+        // Lines, boxes and shades: changed glyphs outside ASCII in these colours follow one another
+        // and none is ever repeated, so they go one after another with one test each.
+        unsigned other = here ^ attribute;
+        do {
+          emit(other | attribute);
+          other = CellWord(cells[at]) ^ attribute;
+          ++at;
+        } while (at < kScreenColumns && marks[at] && other < 0x100u && other - 0x20u > 0x7eu - 0x20u && other != 0);
+        continue;
+      }
     } else if ((here & kAttributeBits) != attribute) {
       break;
     } else if ((after & kBlankBits) == 0 || !marks[at + 1]) {
@@ -545,22 +559,10 @@ int TerminalRenderer::RepeatEnd(const Cell* cells, const bool* marks, int column
 
 TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int row) const {
   const Cell* cells = RowCells(screen, row);
-  // Flags as bytes rather than bools, which the compiler takes many at a step; the row is copied
-  // one cell along so that every cell has a left neighbour (column 1 its own copy) and the loop
-  // runs over whole steps.
-  std::array<Cell, kScreenColumns + 1> shifted;
-  shifted[0] = cells[0];
-  std::memcpy(&shifted[1], cells, sizeof(Cell) * kScreenColumns);
-  std::array<std::uint8_t, kScreenColumns> wide, recolour;
-  const std::uint8_t utf8 = mode_ == GlyphMode::Utf8;
-  for (std::size_t index = 0; index < kScreenColumns; ++index) {
-    const std::uint8_t code = shifted[index + 1].code;
-    wide[index] = utf8 & ((code < 0x20) | (code >= 0x7f));
-    recolour[index] = shifted[index + 1].attribute != shifted[index].attribute;
-  }
+  const CellKinds kinds = KindsOf(cells, mode_ == GlyphMode::Utf8);
   RowFacts facts;
-  facts.wide = PackRow(wide.data());
-  facts.recolour = PackRow(recolour.data());
+  facts.wide = kinds.wide;
+  facts.recolour = kinds.recolour;
   for (RowBits each = facts.wide; each.Any();) facts.wideBytes += glyphLengths_[cells[each.TakeLowest()].code] - 1;
   return facts;
 }
@@ -606,15 +608,23 @@ TerminalRenderer::RowBlanks TerminalRenderer::CountBlanks(const Cell* cells, std
 
 int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const {
   const Cell* cells = RowCells(screen, row);
-  // The colour sent last is the one of the run before: each run's first cell is weighed on its
-  // own, the cells after it by whether they differ from their left neighbour.
-  int runs = 0, colours = (drawn & drawn.FromLeft() & facts.recolour).Count(), sent = -1;
-  RowBits starts = drawn & drawn.FromLeft().Inverted(), ends = drawn & drawn.FromRight().Inverted();
-  while (starts.Any()) {
-    const int first = starts.TakeLowest(), last = ends.TakeLowest();
-    ++runs;
-    colours += cells[first].attribute != sent;
-    sent = cells[last].attribute;
+  // The colour sent last is the one of the run before: each run's first cell is weighed against
+  // the last of the run before (the first run's always takes a colour), the cells after it by
+  // whether they differ from their left neighbour.
+  const RowBits inner = drawn & drawn.FromLeft(), starts = drawn & drawn.FromLeft().Inverted();
+  const int runs = starts.Count();
+  int colours = (inner & facts.recolour).Count() + (runs > 0);
+  if (runs > 1) {
+    // A run's first cell has the colour of the last before it unless a cell between them (it
+    // included) differs from its left neighbour: only those runs are looked at.
+    RowBits between = facts.recolour & inner.Inverted() & RowBits::FromIndex(starts.Lowest() + 1);
+    while (between.Any()) {
+      const RowBits later = starts & RowBits::FromIndex(between.Lowest());
+      if (!later.Any()) break;
+      const int first = later.Lowest();
+      colours += cells[first].attribute != cells[(drawn & RowBits::FromIndex(first).Inverted()).Highest()].attribute;
+      between = between & RowBits::FromIndex(first + 1);
+    }
   }
   int glyphs = drawn.Count();
   const RowBits wide = drawn & facts.wide;
@@ -631,12 +641,9 @@ int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMas
 }
 
 int TerminalRenderer::EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const {
-  const Cell* cells = RowCells(screen, row);
-  std::array<std::uint8_t, kScreenColumns> drawn;
-  const auto backBits = static_cast<std::uint8_t>(back << 4);
-  for (std::size_t index = 0; index < kScreenColumns; ++index)
-    drawn[index] = ((cells[index].code & 0xdf) != 0) | ((cells[index].attribute & 0x70) != backBits);
-  return EstimateCells(screen, row, facts, PackRow(drawn.data()));
+  // All but the blanks on the background cleared in.
+  const RowBits cleared = CellsWhere(RowCells(screen, row), kBackBits | kBlankBits, static_cast<std::uint16_t>(back << 12));
+  return EstimateCells(screen, row, facts, cleared.Inverted());
 }
 
 bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown) {
@@ -670,30 +677,40 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   std::array<int, kScreenRows + 1> changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
+  // The least each row costs after a clear, whatever colour it clears in: every glyph that is not
+  // blank is drawn again, all of its bytes, after a move and a colour.
+  std::array<int, kScreenRows + 1> wideBytes{};
   for (int row = 1; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
     blanks[index] = BlanksOf(screen, row);
     if (same[index]) continue;
     facts[index] = FactsOf(screen, row);
+    wideBytes[index] = facts[index].wideBytes;  // code 0, the one wide blank, is one byte
     changing[index] = EstimateCells(screen, row, facts[index], PackRow(&ChangesOf(screen, row, shown, mask)[1]));
     choice.diffBytes += changing[index];
   }
-  // Every glyph that is not blank is drawn again after a clear: where those of the rows below each
-  // row already cost what the whole diff costs, no clear can win, whatever colour it clears in.
-  {
-    int glyphsBelow = 0, before = choice.diffBytes;
-    bool clearCanWin = false;
-    for (int row = rowsShown; row >= 1 && !clearCanWin; --row) {
-      glyphsBelow += kScreenColumns - blanks[static_cast<std::size_t>(row)].count;
-      before -= changing[static_cast<std::size_t>(row)];
-      clearCanWin = before + glyphsBelow < choice.diffBytes;
+  // Where what the rows below each row cost at least after the clear, with the clear, already
+  // reaches what drawing what changes in them costs, no clear can win. Drawn after a clear are
+  // at least the cells that are not blank, whatever colour it clears in; once the colour is known,
+  // also the blanks on others.
+  const auto clearCanWin = [&](const auto& drawnAfterClear) {
+    int leastBelow = static_cast<int>(dialect_.clear.Length()), changingBelow = 0;
+    for (int row = rowsShown; row >= 1; --row) {
+      const auto index = static_cast<std::size_t>(row);
+      const int drawn = drawnAfterClear(index);
+      leastBelow += drawn == 0 ? 0 : drawn + wideBytes[index] + kEstimatedMove + kEstimatedColour;
+      changingBelow += changing[index];
+      if (leastBelow < changingBelow) return true;
     }
-    if (!clearCanWin) return choice;
-  }
+    return false;
+  };
+  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blanks[index].count; })) return choice;
   std::array<int, 8> blanksOn{};
   for (int row = 1; row <= rowsShown; ++row)
     for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanks[static_cast<std::size_t>(row)].on[colour];
   const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
+  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blanks[index].on[static_cast<std::size_t>(back)]; }))
+    return choice;
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
   // once what is below a row costs more than the whole diff no row above it can win.
   int firstWeighed = rowsShown + 1;

@@ -95,11 +95,15 @@ class TerminalRenderer {
     bool RowHolds(const Screen& screen, int screenRow, int shownRow) const;
   };
 
+  // Per row whether it holds what the screen's does, found once for the choices of a frame.
+  using RowsHeld = std::array<bool, kScreenRows + 1>;
   void RenderNotice(TerminalSize size, ByteWriter& out);
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
   // Whether every row shown already holds exactly the screen's cells.
   bool Unchanged(const Screen& screen, int rowsShown) const;
-  void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out) const;
+  // Rows that `held` (found for `shown` as it is now) marks are known to need nothing.
+  void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out,
+                  const RowsHeld* held = nullptr) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
   using ChangeMask = std::array<bool, kScreenColumns + 2>;
@@ -109,8 +113,6 @@ class TerminalRenderer {
   const ChangeMask& ShownChanges(const Screen& screen, int row) const;
   // The changes of `row` against `shown`: those kept for shown_, else found into `scratch`.
   const ChangeMask& ChangesOf(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const;
-  // Per row whether it holds what the screen's does, found once for the choices of a frame.
-  using RowsHeld = std::array<bool, kScreenRows + 1>;
   static void FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held);
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.

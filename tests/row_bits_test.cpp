@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -69,6 +70,65 @@ TEST(RowBitsTest, PacksCountsAndShiftsAsOneFlagPerColumn) {
       ++taken;
     }
     EXPECT_EQ(taken, count);
+  }
+}
+
+// Rows of cells whose codes and attributes sit at the edges the kinds turn on: codes around
+// printable ASCII, attributes that differ in either nibble, runs across the steps' edges.
+std::vector<std::array<Cell, kScreenColumns>> CellRows() {
+  std::vector<std::array<Cell, kScreenColumns>> rows;
+  std::array<Cell, kScreenColumns> row{};
+  rows.push_back(row);
+  constexpr std::uint8_t kCodes[] = {0, 0x1f, 0x20, 0x21, 0x7e, 0x7f, 0x80, 0xb3, 0xff};
+  constexpr std::uint8_t kAttributes[] = {0x00, 0x07, 0x17, 0x70, 0x8f, 0xff};
+  std::mt19937 random(11);
+  for (int count = 0; count < 60; ++count) {
+    for (std::size_t index = 0; index < row.size(); ++index) {
+      // Mostly like the left neighbour, as screens are, so that runs cross the edges.
+      if (index > 0 && random() % 3 != 0) {
+        row[index] = row[index - 1];
+        if (random() % 2 == 0) row[index].code = kCodes[random() % std::size(kCodes)];
+        continue;
+      }
+      row[index] = Cell{kCodes[random() % std::size(kCodes)], kAttributes[random() % std::size(kAttributes)]};
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(RowBitsTest, KindsOfCellsAreTheSameSixteenAtAStepAsOneAtATime) {
+  for (const auto& row : CellRows()) {
+    for (bool wide : {true, false}) {
+      const CellKinds kinds = KindsOf(row.data(), wide), byFlags = KindsOfByFlags(row.data(), wide);
+      EXPECT_EQ(kinds.wide.low, byFlags.wide.low);
+      EXPECT_EQ(kinds.wide.high, byFlags.wide.high);
+      EXPECT_EQ(kinds.recolour.low, byFlags.recolour.low);
+      EXPECT_EQ(kinds.recolour.high, byFlags.recolour.high);
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const Cell& cell = row[static_cast<std::size_t>(column - 1)];
+        ASSERT_EQ(Has(kinds.wide, column), wide && (cell.code < 0x20 || cell.code > 0x7e)) << "column " << column;
+        ASSERT_EQ(Has(kinds.recolour, column),
+                  column > 1 && cell.attribute != row[static_cast<std::size_t>(column - 2)].attribute)
+            << "column " << column;
+      }
+    }
+  }
+}
+
+TEST(RowBitsTest, CellsWhereAWordMatchesAreTheSameSixteenAtAStepAsOneAtATime) {
+  // The blanks, and the blanks on one background, as weighing asks for them.
+  constexpr std::array<std::uint16_t, 2> kWhere[] = {{0x00df, 0x0000}, {0x70df, 0x1000}, {0x70df, 0x7000}, {0xffff, 0x0720}};
+  for (const auto& row : CellRows()) {
+    for (const auto& [mask, value] : kWhere) {
+      const RowBits bits = CellsWhere(row.data(), mask, value), byFlags = CellsWhereByFlags(row.data(), mask, value);
+      EXPECT_EQ(bits.low, byFlags.low);
+      EXPECT_EQ(bits.high, byFlags.high);
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const Cell& cell = row[static_cast<std::size_t>(column - 1)];
+        ASSERT_EQ(Has(bits, column), ((cell.code | cell.attribute << 8) & mask) == value) << "column " << column;
+      }
+    }
   }
 }
 
