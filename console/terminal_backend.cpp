@@ -72,14 +72,13 @@ TerminalBackend::~TerminalBackend() {
 bool TerminalBackend::Open() {
   if (open_) return true;
   undoCount_ = 0;
-  tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty_ < 0) return false;
-  undo_[undoCount_++] = &TerminalBackend::CloseTerminalDevice;
   // Writes never block: the pending frames are written with the hand-back signals blocked, and
   // a terminal that takes no more bytes is waited for with them unblocked. The descriptor is this
-  // open's alone, so the shell's own stays as it was.
-  const int flags = fcntl(tty_, F_GETFL);
-  if (flags < 0 || fcntl(tty_, F_SETFL, flags | O_NONBLOCK) != 0) return Fail();
+  // open's alone, so the shell's own stays as it was. The terminal is the one the process already
+  // has, so opening it without blocking waits for nothing either way.
+  tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (tty_ < 0) return false;
+  undo_[undoCount_++] = &TerminalBackend::CloseTerminalDevice;
   if (tcgetattr(tty_, &saved_) != 0) return Fail();
   raw_ = RawModes(saved_);
 
