@@ -1,5 +1,6 @@
 #include "console/capability_template.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/capability_format.h"
@@ -88,11 +89,12 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
     if (field.asByte) {
       for (auto& length : part) ++length;
     } else if (field.offset >= 0 && field.offset + static_cast<int>(kTabled) <= 1000) {
-      // Every value below 1000 and not negative: its digits without a branch.
-      for (unsigned value = 0; value < kTabled; ++value) {
-        const unsigned shown = value + static_cast<unsigned>(field.offset);
-        part[value] = static_cast<std::uint8_t>(part[value] + 1 + (shown >= 10) + (shown >= 100));
-      }
+      // Every value shown is below 1000 and not negative: one digit, a second from where it
+      // reaches 10, a third from 100.
+      for (auto& length : part) ++length;
+      for (int tens : {10, 100})
+        for (int value = std::max(tens - field.offset, 0); value < static_cast<int>(kTabled); ++value)
+          ++part[static_cast<std::size_t>(value)];
     } else {
       for (unsigned value = 0; value < kTabled; ++value)
         part[value] = static_cast<std::uint8_t>(part[value] + Digits(static_cast<int>(value) + field.offset));

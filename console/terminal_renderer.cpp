@@ -125,31 +125,34 @@ std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShow
   return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-// The attribute MostBlanksAttribute finds for the whole of rows 1..rowsShown, four cells at a time
-// where four have the attribute of the cells before them (most of a screen): their blanks are
-// counted lane by lane and added up once that attribute ends.
+// The attribute MostBlanksAttribute finds for the whole of rows 1..rowsShown, eight cells at a time
+// where eight have the attribute of the cells before them (most of a screen): the cells that are
+// not blank are counted lane by lane, and that attribute's blanks added up once it ends.
 std::uint8_t MostBlanksAttributeOfFrame(const Screen& screen, int rowsShown) {
   std::array<int, 256> counts{};
   if constexpr (kFourAtOnce) {
-    static_assert(kScreenColumns % 4 == 0, "whole groups of four cells");
+    static_assert(kScreenColumns % 8 == 0, "whole groups of eight cells");
+    // A lane's code but bit 5, plus 0xff, carries into bit 8 exactly where it is not blank.
+    const auto notBlank = [](std::uint64_t words) { return ((words & (kLanes * kBlankBits)) + kLanes * 0xff) & (kLanes << 8); };
     unsigned attribute = RowCells(screen, 1)->attribute;
     std::uint64_t expected = kLanes * (attribute << 8);  // four cells' attribute bits in it
-    std::uint64_t blankLanes = 0;  // the blanks in `attribute` so far, each lane's own count
-    const auto addUp = [&] { counts[attribute] += static_cast<int>((blankLanes * kLanes) >> 48); };
+    int cells = 0;                   // in `attribute` so far
+    std::uint64_t notBlankLanes = 0;  // of them, each lane's own count
+    const auto addUp = [&] { counts[attribute] += cells - static_cast<int>((notBlankLanes * kLanes) >> 48); };
     for (int row = 1; row <= rowsShown; ++row) {
-      const Cell* cells = RowCells(screen, row);
-      for (int column = 0; column < kScreenColumns; column += 4) {
-        const std::uint64_t words = FourCells(cells + column);
-        if ((words & (kLanes * kAttributeBits)) == expected) {
-          // A lane's code but bit 5, plus 0xff, carries into bit 8 exactly where it is not blank.
-          const std::uint64_t shown = (((words & (kLanes * kBlankBits)) + kLanes * 0xff) >> 8) & kLanes;
-          blankLanes += shown ^ kLanes;
+      const Cell* rowCells = RowCells(screen, row);
+      for (int column = 0; column < kScreenColumns; column += 8) {
+        const std::uint64_t first = FourCells(rowCells + column), second = FourCells(rowCells + column + 4);
+        if ((((first & (kLanes * kAttributeBits)) ^ expected) | ((second & (kLanes * kAttributeBits)) ^ expected)) == 0) {
+          notBlankLanes += (notBlank(first) + notBlank(second)) >> 8;
+          cells += 8;
           continue;
         }
         addUp();
-        blankLanes = 0;
-        for (int at = column; at < column + 4; ++at) counts[cells[at].attribute] += Blank(cells[at].code);
-        attribute = cells[column + 3].attribute;
+        cells = 0;
+        notBlankLanes = 0;
+        for (int at = column; at < column + 8; ++at) counts[rowCells[at].attribute] += Blank(rowCells[at].code);
+        attribute = rowCells[column + 7].attribute;
         expected = kLanes * (attribute << 8);
       }
     }
