@@ -21,19 +21,28 @@ constexpr bool IsActedOn(std::uint8_t code) {
   return code < 16 && ((kActedOn >> code) & 1u) != 0;
 }
 
-// `count` copies of `cell` from `cells` on, sixteen bytes a store (the compiler leaves a plain
-// loop over this two-byte type a store a cell): a frame row's inside is filled this way.
+// `count` copies of `cell` from `cells` on, four cells a store (the compiler leaves a plain loop
+// over this two-byte type a store a cell): a frame row's inside is filled this way. The last
+// four cells of a longer run are stored once more over the ones before them rather than one by one.
 void FillCells(Cell* cells, std::size_t count, Cell cell) {
-  constexpr std::size_t kBlock = 8;
-  if (count < kBlock) {
+  constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Cell);
+  if (count < kPerWord) {
     for (std::size_t at = 0; at < count; ++at) cells[at] = cell;
     return;
   }
-  Cell block[kBlock];
-  for (Cell& each : block) each = cell;
+  Cell four[kPerWord];
+  for (Cell& each : four) each = cell;
+  const std::uint64_t word = words::Load(four);
   std::size_t at = 0;
-  for (; at + kBlock <= count; at += kBlock) std::memcpy(cells + at, block, sizeof block);
-  for (; at < count; ++at) cells[at] = cell;
+  for (; at + 2 * kPerWord <= count; at += 2 * kPerWord) {
+    words::Store(cells + at, word);
+    words::Store(cells + at + kPerWord, word);
+  }
+  if (at + kPerWord <= count) {
+    words::Store(cells + at, word);
+    at += kPerWord;
+  }
+  if (at < count) words::Store(cells + count - kPerWord, word);
 }
 
 // The first code from `at` on that WriteChar acts on, or `end`. Eight codes at a time are first
@@ -129,6 +138,43 @@ void Console::WriteGlyph(std::uint8_t code) {
     screen_.cursorColumn = left_;
     AdvanceLine();
   }
+}
+
+void Console::WriteFramed(std::uint8_t left, std::uint8_t fill, int count, std::uint8_t right) {
+  const int column = screen_.cursorColumn;
+  // The whole run ends left of the window's last column: nothing wraps, and the cursor only moves on.
+  const bool fits = count >= 0 && count + 2 <= right_ - column;
+  if (!fits || IsActedOn(left) || IsActedOn(fill) || IsActedOn(right)) {
+    WriteChar(left);
+    WriteRepeated(fill, count);
+    WriteChar(right);
+    return;
+  }
+  Cell* const cells = &screen_.At(column, screen_.cursorRow);
+  const auto n = static_cast<std::size_t>(count);
+  cells[0] = Cell{left, attribute_};
+  FillCells(cells + 1, n, Cell{fill, attribute_});
+  cells[n + 1] = Cell{right, attribute_};
+  screen_.cursorColumn = column + count + 2;
+}
+
+void Console::WriteFramedRows(int firstRow, int lastRow, std::uint8_t left, std::uint8_t fill, int count,
+                              std::uint8_t right) {
+  const bool fits = firstRow >= 1 && lastRow <= bottom_ - top_ + 1 && count >= 0 && count + 2 <= right_ - left_ &&
+                    !IsActedOn(left) && !IsActedOn(fill) && !IsActedOn(right);
+  if (!fits || firstRow > lastRow) {
+    for (int row = firstRow; row <= lastRow; ++row) {
+      MoveTo(1, row);
+      WriteFramed(left, fill, count, right);
+    }
+    return;
+  }
+  MoveTo(1, firstRow);
+  WriteFramed(left, fill, count, right);
+  const Cell* const first = &screen_.At(left_, top_ + firstRow - 1);
+  const std::size_t bytes = static_cast<std::size_t>(count + 2) * sizeof(Cell);
+  for (int row = firstRow + 1; row <= lastRow; ++row) std::memcpy(&screen_.At(left_, top_ + row - 1), first, bytes);
+  screen_.cursorRow = top_ + lastRow - 1;
 }
 
 void Console::WriteBlanks(int count) { WriteRepeated(' ', count); }

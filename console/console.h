@@ -38,6 +38,13 @@ class Console {
   void WriteBlanks(int count);
   // `count` copies of `code`, each written as WriteChar writes it.
   void WriteRepeated(std::uint8_t code, int count);
+  // `left`, `count` copies of `fill`, then `right`: exactly WriteChar(left), WriteRepeated(fill,
+  // count), WriteChar(right), in one store of the cells where they fit in the row (a frame's row).
+  void WriteFramed(std::uint8_t left, std::uint8_t fill, int count, std::uint8_t right);
+  // The same run on each of window rows `firstRow` to `lastRow`, each from the window's first
+  // column: exactly MoveTo(1, row) and WriteFramed for each row, the first row's cells copied to
+  // the others where the run fits (a frame's sides).
+  void WriteFramedRows(int firstRow, int lastRow, std::uint8_t left, std::uint8_t fill, int count, std::uint8_t right);
   // Like WriteText, but every code shows as its glyph: 7, 8, 10 and 13 too, which are not acted on.
   void WriteGlyphs(std::string_view text);
 

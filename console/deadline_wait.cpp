@@ -1,5 +1,7 @@
 #include "console/deadline_wait.h"
 
+#include <poll.h>
+
 namespace kestrun {
 
 namespace {
@@ -20,17 +22,25 @@ MonotonicTime MonotonicNow() {
   return MonotonicTime{static_cast<long long>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec};
 }
 
-void PauseUntil(MonotonicTime deadline) {
+void PauseUntil(MonotonicTime deadline, const sigset_t* letIn) {
   struct Clock {
+    const sigset_t* letIn;
     MonotonicTime Now() { return MonotonicNow(); }
     int Sleep(MonotonicTime until) {
+      if (letIn != nullptr) {
+        // A signal that cuts the sleep short changes nothing about when it ends: WaitUntil
+        // sleeps again until then.
+        const timespec timeout = PollTimeout(until, MonotonicNow());
+        ppoll(nullptr, 0, &timeout, letIn);
+        return 0;
+      }
       const timespec wake = ToTimespec(until);
       // An absolute time: a signal that cuts the sleep short changes nothing about when it ends.
       clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
       return 0;
     }
     int Look() { return 0; }  // nothing ends a pause early
-  } clock;
+  } clock{letIn};
   WaitUntil(deadline, clock);
 }
 

@@ -12,15 +12,13 @@ namespace kestrun {
 inline void WriteFrameRow(Console& console, int row, std::uint8_t left, std::uint8_t fill, int innerWidth,
                           std::uint8_t right) {
   console.MoveTo(1, row);
-  console.WriteChar(left);
-  console.WriteRepeated(fill, innerWidth);
-  console.WriteChar(right);
+  console.WriteFramed(left, fill, innerWidth, right);
 }
 
 // Rows 1 to `rows`: every row a blank-filled side row first, then the top and bottom lines over
 // the first and last.
 inline void WriteBoxFrame(Console& console, const BoxFrame& frame, int rows, int innerWidth) {
-  for (int row = 1; row <= rows; ++row) WriteFrameRow(console, row, frame.side, ' ', innerWidth, frame.side);
+  console.WriteFramedRows(1, rows, frame.side, ' ', innerWidth, frame.side);
   WriteFrameRow(console, 1, frame.topLeft, frame.line, innerWidth, frame.topRight);
   WriteFrameRow(console, rows, frame.bottomLeft, frame.line, innerWidth, frame.bottomRight);
 }

@@ -35,6 +35,9 @@ constexpr int kBackgroundCheckMs = 250;
 // Rounds of reading what waits in the terminal before a key is taken: enough for the terminal's
 // whole input buffer, never an endless loop under a flood.
 constexpr int kMaxDrainRounds = 16;
+// Within this long of the last read or look, the keys in hand are taken without looking again:
+// shorter than anyone types, so only keys that came together (a sequence, a paste) share a look.
+constexpr MonotonicTime kInputLookInterval = std::chrono::milliseconds(1);
 // How long Close sleeps after its last write (see HandOverLastWrite).
 constexpr std::chrono::microseconds kHandOverSleep{50};
 
@@ -102,6 +105,7 @@ bool TerminalBackend::Open() {
   DropPending();
   background_ = 0;
   drawn_ = 0;
+  undrawn_ = 0;
   scanCodeNext_ = false;
   heldScanCode_ = -1;
 
@@ -110,6 +114,11 @@ bool TerminalBackend::Open() {
   if (!InstallSignalHandlers(*this, wakeWrite_)) return Fail();
   undo_[undoCount_++] = &TerminalBackend::RemoveHandlers;
   jobControl_ = JobControlAllowed();
+  // The signals that hand the terminal back are let in only while the program waits (ppoll sets
+  // the mask for the wait alone): so none comes in the middle of a frame being drawn or written,
+  // and writing a frame needs no change of mask around it.
+  BlockHandBackSignals(waitMask_);
+  undo_[undoCount_++] = &TerminalBackend::UnblockHandBackSignals;
 
   restored_ = 0;
   if (!ApplyModes()) {
@@ -151,6 +160,9 @@ void TerminalBackend::CloseWakePipe() {
 
 void TerminalBackend::RemoveHandlers() { RemoveSignalHandlers(); }
 
+// A hand-back signal that came while they were blocked is taken now, with the terminal restored.
+void TerminalBackend::UnblockHandBackSignals() { sigprocmask(SIG_SETMASK, &waitMask_, nullptr); }
+
 void TerminalBackend::Close(const Screen& finalScreen) {
   if (!open_) return;
   Present(finalScreen);
@@ -159,6 +171,7 @@ void TerminalBackend::Close(const Screen& finalScreen) {
     // the frames be dropped for a stop that came meanwhile, the screen is drawn anew once.
     for (int attempt = 0; attempt < 2 && !background_; ++attempt) {
       presenting_ = 1;
+      DrawPresented();
       renderer_.Finish(finalScreen, size_, pending_);
       pendingEnd_ = static_cast<std::sig_atomic_t>(pending_.Length());
       presenting_ = 0;
@@ -179,6 +192,8 @@ void TerminalBackend::RestoreFromSignal(HandBackCursor cursor) {
   if (restored_ || tty_ < 0 || !InForeground()) return;
   // Before the first frame nothing on the screen is the program's: only the modes go back.
   if (drawn_) {
+    // Unless the handler came in the middle of presenting, the last screen is drawn first.
+    if (!presenting_) DrawPresented();
     WritePendingFromHandler();
     ByteBuffer<kMaxHandBackBytes> bytes;
     if (cursor == HandBackCursor::AtBottom) {
@@ -224,16 +239,26 @@ void TerminalBackend::Present(const Screen& screen) {
   presenting_ = 1;
   lastScreen_ = screen;
   TakeContinue();
-  if (!background_) {  // in the background, drawn whole once the foreground is back
-    TakeResize();
-    if (pending_.Length() > kPendingBytes - kFrameRoom) WritePending();
-    renderer_.Render(lastScreen_, size_, pending_);
-    for (; pendingBells_ > 0; --pendingBells_) pending_.Put('\a');
+  // Drawn when the program next waits, pauses or ends: screens presented meanwhile, for keys
+  // typed ahead, say, cost nothing on the terminal. In the background, drawn whole once the
+  // foreground is back.
+  if (!background_) {
+    undrawn_ = 1;
     drawn_ = 1;
-    // Only now is the frame whole: a hand-back from here on writes it before handing back.
-    pendingEnd_ = static_cast<std::sig_atomic_t>(pending_.Length());
   }
   presenting_ = 0;
+}
+
+// Only with presenting_ set, or the hand-back signals blocked: a hand-back finds either no frame
+// of it or the whole frame.
+void TerminalBackend::DrawPresented() {
+  if (!undrawn_ || background_) return;
+  TakeResize();
+  renderer_.Render(lastScreen_, size_, pending_);
+  for (; pendingBells_ > 0; --pendingBells_) pending_.Put('\a');
+  undrawn_ = 0;
+  // Only now is the frame whole: a hand-back from here on writes it before handing back.
+  pendingEnd_ = static_cast<std::sig_atomic_t>(pending_.Length());
 }
 
 // A fatal signal's handler presents while a frame is being built or written: nothing is known
@@ -243,6 +268,7 @@ void TerminalBackend::Present(const Screen& screen) {
 void TerminalBackend::PresentOverInterrupted(const Screen& screen) {
   pendingWritten_ = 0;
   pendingEnd_ = 0;
+  undrawn_ = 0;
   renderer_.Invalidate();
   lastScreen_ = screen;
   TakeContinue();
@@ -257,26 +283,26 @@ void TerminalBackend::PresentOverInterrupted(const Screen& screen) {
 
 // The program is about to wait, pause or end: the frames presented since the last write go out,
 // in one write unless the terminal takes fewer bytes at a time. The hand-back signals are blocked
-// meanwhile, so that a hand-back finds every pending byte either written or not, never a write
-// under way; they are unblocked only while the terminal is waited for, with the count of bytes
-// written up to date.
+// outside the waits, so that a hand-back finds every pending byte either written or not, never a
+// write under way; a wait for a full terminal lets them in, with the count of bytes written up to
+// date.
 bool TerminalBackend::WritePending() {
-  if (pendingWritten_ >= pendingEnd_) return true;
-  sigset_t unblocked;
-  BlockHandBackSignals(unblocked);
+  if (!undrawn_ && pendingWritten_ >= pendingEnd_) return true;
   const std::sig_atomic_t nested = presenting_;
   presenting_ = 1;
   // After a hand-back, or a stop since these frames were drawn, the terminal has been the shell's:
   // the frames are dropped, and the next Present draws the whole screen anew.
   const bool current = !restored_ && !ContinueSignalPending();
-  if (current) WritePendingBlocked(unblocked);
+  if (current) {
+    DrawPresented();
+    WritePendingBlocked();
+  }
   DropPending();
   presenting_ = nested;
-  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   return current;
 }
 
-void TerminalBackend::WritePendingBlocked(const sigset_t& unblocked) {
+void TerminalBackend::WritePendingBlocked() {
   while (pendingWritten_ < pendingEnd_) {
     const std::sig_atomic_t from = pendingWritten_;
     const ssize_t written = write(tty_, pending_.View().data() + from, static_cast<std::size_t>(pendingEnd_ - from));
@@ -288,7 +314,7 @@ void TerminalBackend::WritePendingBlocked(const sigset_t& unblocked) {
       // A hand-back may come while the terminal is full; it writes the rest itself.
       pollfd ready{tty_, POLLOUT, 0};
       const timespec timeout{0, 100'000'000};
-      ppoll(&ready, 1, &timeout, &unblocked);
+      ppoll(&ready, 1, &timeout, &waitMask_);
     } else {
       return;  // the terminal is gone; the key wait finds out and ends the program
     }
@@ -421,23 +447,29 @@ int TerminalBackend::ReadKeyCode() {
 int TerminalBackend::WaitForInput(pollfd (&waits)[2]) {
   struct InputWait {
     pollfd* waits;
+    const sigset_t* mask;
     MonotonicTime Now() { return MonotonicNow(); }
     int Sleep(MonotonicTime until) {
       const timespec timeout = PollTimeout(until, MonotonicNow());
-      return Checked(ppoll(waits, 2, until == kNoDeadline ? nullptr : &timeout, nullptr));
+      return Checked(ppoll(waits, 2, until == kNoDeadline ? nullptr : &timeout, mask));
     }
     int Look() { return Checked(poll(waits, 2, 0)); }
     static int Checked(int ready) { return ready < 0 && errno == EINTR ? 0 : ready; }
-  } wait{waits};
+  } wait{waits, &waitMask_};
   return WaitUntil(decoder_.Deadline(), wait);
 }
 
 // Reads all that waits in the terminal into the decoder, which keeps kTypeAheadCodes codes and
 // drops the rest, so that the terminal's own buffer never holds a backlog either.
 void TerminalBackend::TakeWaitingInput() {
+  const MonotonicTime now = MonotonicNow();
+  if (now - inputLookedAt_ < kInputLookInterval) return;
   for (int round = 0; round < kMaxDrainRounds; ++round) {
     pollfd ready{tty_, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0) return;
+    if (poll(&ready, 1, 0) <= 0) {
+      inputLookedAt_ = now;
+      return;
+    }
     if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{kHangUpStatus};
     if (!(ready.revents & POLLIN)) return;
     ReadInput();
@@ -448,7 +480,8 @@ void TerminalBackend::ReadInput() {
   char bytes[4096];
   const ssize_t count = read(tty_, bytes, sizeof bytes);
   if (count > 0) {
-    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), MonotonicNow());
+    inputLookedAt_ = MonotonicNow();
+    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), inputLookedAt_);
     return;
   }
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -460,7 +493,8 @@ void TerminalBackend::ReadInput() {
 // and then the foreground is checked for.
 void TerminalBackend::WaitInBackground() {
   pollfd wake{wakeRead_, POLLIN, 0};
-  if (poll(&wake, 1, kBackgroundCheckMs) > 0) DrainWakeups();
+  const timespec timeout{0, kBackgroundCheckMs * 1'000'000L};
+  if (ppoll(&wake, 1, &timeout, &waitMask_) > 0) DrainWakeups();
   Present(lastScreen_);
 }
 
@@ -484,7 +518,7 @@ void TerminalBackend::Pause(int milliseconds) {
     WritePending();
   }
   // From when the screen is out, so that it shows for the whole time.
-  PauseUntil(MonotonicNow() + std::chrono::milliseconds(milliseconds));
+  PauseUntil(MonotonicNow() + std::chrono::milliseconds(milliseconds), open_ ? &waitMask_ : nullptr);
 }
 
 // On a pseudo-terminal the bytes written reach the other side only when the kernel's worker that

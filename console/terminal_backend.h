@@ -1,7 +1,7 @@
 #pragma once
 // The console on the controlling terminal: raw mode, only the changed cells written, keys decoded.
-// What is presented goes out when the program next waits for a key, pauses or ends, in one write
-// however many frames were presented meanwhile.
+// What is presented is drawn when the program next waits for a key, pauses or ends, and goes out
+// in one write: of the screens presented meanwhile only the last is drawn.
 
 #include <poll.h>
 #include <signal.h>
@@ -28,7 +28,8 @@ class TerminalBackend final : public ConsoleBackend {
   // Hands the terminal back (after what was last presented) if Close was never called.
   ~TerminalBackend() override;
 
-  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h) and only then takes
+  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h), holds the signals
+  // that hand the terminal back until the program waits for a key or pauses, and only then takes
   // the terminal into raw mode (Ctrl-C arrives as 3). Each step's undoing is registered as the
   // step is made, so a failure undoes exactly what was done. False, with errno set, when there
   // is no controlling terminal or a step fails.
@@ -48,7 +49,7 @@ class TerminalBackend final : public ConsoleBackend {
   void RestoreFromSignal(HandBackCursor cursor);
 
   // Present and Pause are async-signal-safe too, so that a fatal signal's handler can draw.
-  // Present renders into the frames waiting to be written.
+  // Present keeps the screen to be drawn at the next wait, pause or end.
   void Present(const Screen& screen) override;
   // Throws ProgramExit{129} when the terminal hangs up or input ends, before any key typed ahead.
   // Ctrl-Z suspends the program (unless it was started with SIGTSTP ignored) and is no key. At
@@ -69,23 +70,23 @@ class TerminalBackend final : public ConsoleBackend {
   static constexpr int kMaxPendingBells = 8;
   static constexpr std::size_t kMaxHandBackBytes = 64;
   using Frame = ByteBuffer<TerminalRenderer::kMaxFrameBytes + kMaxPendingBells>;
-  // Room one more frame needs in the pending buffer: the largest frame, its bells and the hand-back
-  // that may follow it. The buffer holds two, so that any frame fits after a first one; only the
-  // bytes written into it are ever touched.
-  static constexpr std::size_t kFrameRoom = TerminalRenderer::kMaxFrameBytes + kMaxPendingBells + kMaxHandBackBytes;
-  static constexpr std::size_t kPendingBytes = 2 * kFrameRoom;
+  // The pending buffer holds one frame, drawn just before it is written: the largest frame, its
+  // bells and the hand-back that may follow it. Only the bytes written into it are ever touched.
+  static constexpr std::size_t kPendingBytes =
+      TerminalRenderer::kMaxFrameBytes + kMaxPendingBells + kMaxHandBackBytes;
   // The keyboard buffer: 128 codes hold 64 extended keys or 128 characters, so that a paste into
   // the search box arrives whole, while a paste of any size leaves well under a second of work.
   static constexpr int kTypeAheadCodes = 128;
   // Open's steps, each undone by one of these, newest first.
   using Undo = void (TerminalBackend::*)();
-  static constexpr int kMaxSetupSteps = 4;
+  static constexpr int kMaxSetupSteps = 5;
 
   bool Fail();
   void UndoSetup();
   void CloseTerminalDevice();
   void CloseWakePipe();
   void RemoveHandlers();
+  void UnblockHandBackSignals();
   bool ApplyModes();
   void RestoreModes();
   bool InForeground() const;
@@ -95,8 +96,10 @@ class TerminalBackend final : public ConsoleBackend {
   void TakeSize();
   void WriteAll(std::string_view bytes) const;
   void PresentOverInterrupted(const Screen& screen);
+  // Draws lastScreen_ into the pending frames if it was presented since it was last drawn.
+  void DrawPresented();
   bool WritePending();
-  void WritePendingBlocked(const sigset_t& unblocked);
+  void WritePendingBlocked();
   void WritePendingFromHandler();
   void DropPending();
   void HandOverLastWrite() const;
@@ -113,18 +116,23 @@ class TerminalBackend final : public ConsoleBackend {
   int wakeWrite_ = -1;
   termios saved_{};  // the modes found at Open, put back exactly at the end
   termios raw_{};
+  sigset_t waitMask_{};  // the signal mask found at Open, which the waits use
   volatile std::sig_atomic_t open_ = 0;
   volatile std::sig_atomic_t restored_ = 1;
   // Set while Present or a write works on the pending frames: a fatal signal's Present that comes
   // meanwhile draws everything anew on its own.
   volatile std::sig_atomic_t presenting_ = 0;
   volatile std::sig_atomic_t drawn_ = 0;  // a frame has been presented: there is a screen to hand back
+  volatile std::sig_atomic_t undrawn_ = 0;  // lastScreen_ has been presented but not drawn yet
   bool breakChecking_ = false;
   // Stopped and resumed in the background: nothing is drawn until the foreground comes back.
   volatile std::sig_atomic_t background_ = 0;
   bool jobControl_ = false;
   bool scanCodeNext_ = false;  // the last code read was an extended key's 0
   int heldScanCode_ = -1;      // its scan code, kept through a DiscardTypeAhead
+  // When the terminal's input was last read or found empty: keys read together are taken without
+  // looking again each time (a look is a system call, and a burst of keys needs only one).
+  MonotonicTime inputLookedAt_ = MonotonicTime::min();
   bool toneSounding_ = false;
   int pendingBells_ = 0;
   TerminalSize size_{};

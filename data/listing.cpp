@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <tuple>
 
 #include "data/phone_number.h"
 
@@ -26,18 +27,33 @@ struct ResultWriter {
   void Append(const AreaRecord& line) { Append(static_cast<ListingEntry>(&line - table)); }
 };
 
-// KindPasses for a line's Kind, which holds at most one character: its code alone decides.
-bool KindOfLinePasses(ViewMode mode, const decltype(AreaRecord::Kind)& kind) {
-  static_assert(decltype(AreaRecord::Kind)::Capacity == 1);
-  const int code = kind.Empty() ? -1 : static_cast<unsigned char>(kind[0]);  // the empty Kind is below all
+// The Kind codes a listing takes, as a range of KindCode: every listing's test is one.
+struct KindRange {
+  int low;
+  int high;
+};
+constexpr int kEmptyKind = -1;  // the empty Kind is below every other
+
+constexpr KindRange KindRangeOf(ViewMode mode) {
   switch (mode) {
-    case AllAreaCodes: return code < '3';
-    case UsAreaCodes: return code == '1';
-    case NonUsAreaCodes: return code == '2';
-    case CountryCodes: return code == '3';
-    case WholeDatabase: return code < '9';
+    case AllAreaCodes: return {kEmptyKind, '3' - 1};
+    case UsAreaCodes: return {'1', '1'};
+    case NonUsAreaCodes: return {'2', '2'};
+    case CountryCodes: return {'3', '3'};
+    case WholeDatabase: return {kEmptyKind, '9' - 1};
   }
-  return false;
+  return {0, kEmptyKind};  // none
+}
+
+// A line's Kind, which holds at most one character, by that character's code: its code alone
+// decides KindPasses. Without a branch: the scan over every line asks this of each.
+inline int KindCode(const decltype(AreaRecord::Kind)& kind) {
+  static_assert(decltype(AreaRecord::Kind)::Capacity == 1);
+  return static_cast<unsigned char>(kind[0]) | -static_cast<int>(kind.Empty());
+}
+
+inline bool InRange(int code, KindRange range) {
+  return static_cast<unsigned>(code - range.low) <= static_cast<unsigned>(range.high - range.low);
 }
 
 std::string_view TrimmedCode(const AreaRecord& line) {
@@ -63,17 +79,34 @@ void ForEachGroup(Table table, Visit visit) {
 }
 
 // Appends every group whose record passes the Kind test of `mode` and one of whose lines
-// `matches(line, record)`.
-template <typename Matches>
-void AddMatchingGroups(Table table, ViewMode mode, Matches matches, ResultWriter& writer) {
-  ForEachGroup(table, [&](const AreaRecord& record, Table lines) {
-    if (!KindOfLinePasses(mode, record.Kind)) return;
-    for (const AreaRecord& line : lines) {
-      if (!matches(line, record)) continue;
-      for (const AreaRecord& taken : lines) writer.Append(taken);
-      return;
+// `matches(line, record)`. `mayMatch(line)` is false only for lines that cannot match, and is
+// cheap: the lines are run over with it alone, and only a line it lets through has its group
+// looked at (from the record above it to the group's end), the Kind tested and the lines asked.
+template <typename MayMatch, typename Matches>
+void AddMatchingGroups(Table table, ViewMode mode, MayMatch mayMatch, Matches matches, ResultWriter& writer) {
+  const KindRange kinds = KindRangeOf(mode);
+  const LineHeadTest continuation = StateHeadTest('Z', 'Z');
+  const auto continues = [&](const AreaRecord& line) { return continuation.Passes(LineHeadTest::HeadOf(line)); };
+  const AreaRecord* const tableStart = table.data();
+  const AreaRecord* const tableEnd = tableStart + table.size();
+  const AreaRecord* line = tableStart;
+  // Every line before `line` is either in a group dealt with or one mayMatch turned down.
+  for (;;) {
+    while (line < tableEnd && !mayMatch(*line)) ++line;
+    if (line == tableEnd) return;
+    const AreaRecord* record = line;
+    while (record > tableStart && continues(*record)) --record;
+    const AreaRecord* groupEnd = line + 1;
+    while (groupEnd < tableEnd && continues(*groupEnd)) ++groupEnd;
+    if (!continues(*record) && InRange(KindCode(record->Kind), kinds)) {  // not above the first record
+      for (const AreaRecord* asked = line; asked < groupEnd; ++asked) {
+        if (!mayMatch(*asked) || !matches(*asked, *record)) continue;
+        for (const AreaRecord* taken = record; taken < groupEnd; ++taken) writer.Append(*taken);
+        break;
+      }
     }
-  });
+    line = groupEnd;
+  }
 }
 
 CallingCodes KnownCallingCodes(Table table) {
@@ -94,7 +127,7 @@ void AddNumberMatches(Table table, ViewMode mode, std::string_view search, Resul
   if (number.kind != NumberKind::NorthAmerican && number.kind != NumberKind::International) return;
   const bool northAmerican = number.kind == NumberKind::NorthAmerican;
   AddMatchingGroups(
-      table, mode,
+      table, mode, [](const AreaRecord&) { return true; },
       [&](const AreaRecord& line, const AreaRecord& record) {
         const std::string_view code = TrimmedCode(line);
         const bool callingCode = record.Kind == "3";
@@ -129,12 +162,23 @@ void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
   const std::string_view search = listing.SearchText.View().substr(0, static_cast<std::size_t>(searchLength));
 
   if (search.empty()) {
-    for (const AreaRecord& line : table)
-      if (KindOfLinePasses(mode, line.Kind)) writer.Append(line);
+    // Every line is looked at: each entry goes in place and counts only when its Kind passes,
+    // which leaves the loop without a branch on the data. The count never passes the line's
+    // own place, and the table fits ResultList.
+    static_assert(std::tuple_size_v<decltype(listing.ResultList)> >= kMaxRecords);
+    const KindRange kinds = KindRangeOf(mode);
+    ListingEntry* const entries = listing.ResultList.data();
+    int count = 0;
+    for (std::size_t index = 0; index < table.size(); ++index) {
+      entries[count] = static_cast<ListingEntry>(index);
+      count += InRange(KindCode(table[index].Kind), kinds) ? 1 : 0;
+    }
+    listing.ResultCount = count;
   } else {
     const TextRule rule(search);
     AddMatchingGroups(
-        table, mode, [&](const AreaRecord& line, const AreaRecord&) { return rule.Matches(line); }, writer);
+        table, mode, [&](const AreaRecord& line) { return rule.MayMatch(line); },
+        [&](const AreaRecord& line, const AreaRecord&) { return rule.Matches(line); }, writer);
     if (listing.ResultCount == 0) AddNumberMatches(table, mode, search, writer);
   }
   listing.EntryCount = listing.ResultCount;

@@ -7,6 +7,10 @@
 
 #include "console/byte_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrun {
 
 namespace {
@@ -16,27 +20,53 @@ constexpr std::size_t kKindColumn = 3, kStateColumn = 4, kDescriptionColumn = 6;
 
 bool EndsOrBreaks(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfData; }
 
-// The first line end or end of data at or after `from`, or `size` when there is none. Eight
+// The first line end or end of data at or after `from`, or `size` when there is none. 32
 // bytes at a time are first tested for codes below 0x1B (the highest of the three): a line's text
-// seldom holds one, and only those are looked at.
+// seldom holds one, and only the flagged bytes are looked at.
 std::size_t FindBreak(const char* bytes, std::size_t from, std::size_t size) {
   const char* at = bytes + from;
   const char* const end = bytes + size;
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t low = words::BytesBelow(words::Load(at), kEndOfData + 1);
-    if (low == 0) continue;
-    const auto offset = static_cast<std::size_t>(at - bytes);
+  const auto low = [](const char* word) { return words::BytesBelow(words::Load(word), kEndOfData + 1); };
+  // The first break among the eight bytes from `word` on, whose low codes are flagged in `flags`.
+  const auto breakIn = [](const char* word, std::uint64_t flags) -> const char* {
     if constexpr (std::endian::native == std::endian::little) {
       // The flags from the lowest up, that is in the bytes' order; every low byte is flagged.
-      for (; low != 0; low &= low - 1) {
-        const auto i = static_cast<std::size_t>(std::countr_zero(low) / 8);
-        if (EndsOrBreaks(at[i])) return offset + i;
+      for (; flags != 0; flags &= flags - 1) {
+        const char* const ch = word + std::countr_zero(flags) / 8;
+        if (EndsOrBreaks(*ch)) return ch;
       }
     } else {
-      for (std::size_t i = 0; i < 8; ++i)
-        if (EndsOrBreaks(at[i])) return offset + i;
+      for (int i = 0; i < 8; ++i)
+        if (EndsOrBreaks(word[i])) return word + i;
+    }
+    return nullptr;
+  };
+#if defined(__SSE2__)
+  // Where the processor has SSE2 (every x86-64 one), sixteen bytes are compared at once and the
+  // low ones come out as the bits of a mask, in the bytes' order; the words below take the rest.
+  const __m128i highest = _mm_set1_epi8(kEndOfData);
+  const auto lowBits = [&](const char* chunk) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+    // A code of at most 0x1A is its own minimum with 0x1A.
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chars, highest), chars)));
+  };
+  for (; end - at >= 32; at += 32) {
+    for (std::uint32_t flags = lowBits(at) | lowBits(at + 16) << 16; flags != 0; flags &= flags - 1) {
+      const char* const ch = at + std::countr_zero(flags);
+      if (EndsOrBreaks(*ch)) return static_cast<std::size_t>(ch - bytes);
     }
   }
+#endif
+  for (; end - at >= 32; at += 32) {
+    const std::uint64_t first = low(at), second = low(at + 8), third = low(at + 16), fourth = low(at + 24);
+    if ((first | second | third | fourth) == 0) continue;
+    if (const char* found = breakIn(at, first)) return static_cast<std::size_t>(found - bytes);
+    if (const char* found = breakIn(at + 8, second)) return static_cast<std::size_t>(found - bytes);
+    if (const char* found = breakIn(at + 16, third)) return static_cast<std::size_t>(found - bytes);
+    if (const char* found = breakIn(at + 24, fourth)) return static_cast<std::size_t>(found - bytes);
+  }
+  for (; end - at >= 8; at += 8)
+    if (const char* found = breakIn(at, low(at))) return static_cast<std::size_t>(found - bytes);
   for (; at < end; ++at)
     if (EndsOrBreaks(*at)) break;
   return static_cast<std::size_t>(at - bytes);
@@ -62,6 +92,16 @@ AreaRecord RecordOf(std::string_view text) {
   record.State.Assign(FieldOf(text, kStateColumn, kDescriptionColumn - kStateColumn));
   record.Description.Assign(FieldOf(text, kDescriptionColumn, RecordParser::kLineWidth - kDescriptionColumn));
   return record;
+}
+
+// RecordOf for a line of at least 6 characters, `length` of them (at most 38) within the first 38,
+// whose 38 bytes from `text` on may all be read: each field a copy of its full width.
+void FillUsualRecord(AreaRecord& record, const char* text, std::size_t length) {
+  static_assert(decltype(record.Description)::Capacity == RecordParser::kLineWidth - kDescriptionColumn);
+  record.Code.AssignFromWhole(text, kKindColumn);
+  record.Kind.AssignFromWhole(text + kKindColumn, kStateColumn - kKindColumn);
+  record.State.AssignFromWhole(text + kStateColumn, kDescriptionColumn - kStateColumn);
+  record.Description.AssignFromWhole(text + kDescriptionColumn, length - kDescriptionColumn);
 }
 
 }  // namespace
@@ -123,26 +163,32 @@ std::size_t RecordParser::TakeWholeLines(const char* bytes, std::size_t at, std:
   bool afterCr = false;
   bool ended = false;
   while (at < size) {
-    if (afterCr) {
-      afterCr = false;
-      if (bytes[at] == kLineFeed) {
-        ++at;
-        continue;
-      }
-    }
     const std::size_t end = FindBreak(bytes, at, size);
     if (end == size) break;
     const char ch = bytes[end];
     // Every line end makes a record, of an empty line too; the end of data makes one only after
     // a character of the line.
     if (ch != kEndOfData || end > at) {
-      table[count++] = RecordOf(std::string_view(bytes + at, std::min(end - at, kLineWidth)));
+      const std::size_t length = std::min(end - at, kLineWidth);
+      if (length >= kDescriptionColumn && size - at >= kLineWidth) {
+        FillUsualRecord(table[count++], bytes + at, length);  // the usual line, away from the piece's end
+      } else {
+        table[count++] = RecordOf(std::string_view(bytes + at, length));
+      }
       ended = count >= kMaxRecords;
     }
     at = end + 1;
-    ended = ended || ch == kEndOfData;
-    if (ended) break;
-    afterCr = ch == kCarriageReturn;
+    if (ended || ch == kEndOfData) {
+      ended = true;
+      break;
+    }
+    if (ch == kCarriageReturn) {  // an LF right after it belongs to the line end
+      if (at == size) {
+        afterCr = true;  // the next piece may start with it
+        break;
+      }
+      if (bytes[at] == kLineFeed) ++at;
+    }
   }
   count_ = count;
   afterCr_ = afterCr;

@@ -12,16 +12,16 @@
 
 namespace kestrun {
 
-const std::array<std::string_view, 51> StateAbbreviations = {
+namespace {
+
+constexpr std::array<std::string_view, 51> StateAbbreviationList = {
     "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "HI", "IA",
     "ID", "IL", "IN", "KS", "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS",
     "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY", "OH", "OK", "OR", "PA",
     "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY"};
 
-const std::array<std::string_view, 13> ProvinceAbbreviations = {
+constexpr std::array<std::string_view, 13> ProvinceAbbreviationList = {
     "AB", "BC", "MB", "NB", "NL", "NS", "NT", "NU", "ON", "PE", "QC", "SK", "YT"};
-
-namespace {
 
 // Code + Kind + State + Description.
 constexpr std::size_t kJoinedWidth = 3 + 1 + 2 + 32;
@@ -129,19 +129,42 @@ bool FoundFirstAtState(const Joined& text, std::size_t length, std::string_view 
   return true;
 }
 
-template <std::size_t N>
-bool Holds(const std::array<std::string_view, N>& list, std::string_view text) {
-  return std::find(list.begin(), list.end(), text) != list.end();
-}
+// Every two-letter text of the two lists, by its letters: a search asks this once, rather than
+// comparing with each of the 64.
+class LetterPairs {
+ public:
+  constexpr LetterPairs() {
+    for (std::string_view pair : StateAbbreviationList) Add(pair);
+    for (std::string_view pair : ProvinceAbbreviationList) Add(pair);
+  }
+  constexpr bool Holds(std::string_view text) const {
+    return text.size() == 2 && IsLetter(text[0]) && IsLetter(text[1]) && bits_[Index(text)];
+  }
+
+ private:
+  static constexpr bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
+  static constexpr std::size_t Index(std::string_view pair) {
+    return static_cast<std::size_t>(pair[0] - 'A') * 26 + static_cast<std::size_t>(pair[1] - 'A');
+  }
+  constexpr void Add(std::string_view pair) { bits_[Index(pair)] = true; }
+
+  std::array<bool, 26 * 26> bits_{};
+};
+
+constexpr LetterPairs kStateColumnTexts{};
 
 }  // namespace
 
-bool IsStateColumnText(std::string_view text) {
-  return Holds(StateAbbreviations, text) || Holds(ProvinceAbbreviations, text);
-}
+const std::array<std::string_view, 51> StateAbbreviations = StateAbbreviationList;
+const std::array<std::string_view, 13> ProvinceAbbreviations = ProvinceAbbreviationList;
+
+bool IsStateColumnText(std::string_view text) { return kStateColumnTexts.Holds(text); }
 
 TextRule::TextRule(std::string_view search)
-    : search_(search), stateColumnOnly_(search.size() == 2 && IsStateColumnText(search)) {}
+    : search_(search),
+      stateColumnOnly_(search.size() == 2 && IsStateColumnText(search)),
+      usualLine_(StateHeadTest(0, 0, 0, true)),
+      stateAtPlace_(stateColumnOnly_ ? StateHeadTest(search[0], search[1], kCaseless, true) : usualLine_) {}
 
 bool TextRule::MatchesJoined(const AreaRecord& line) const {
   if (search_.empty()) return false;

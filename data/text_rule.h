@@ -2,6 +2,7 @@
 // The search rule for one line of the data file taken alone: does its text hold the search text?
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "console/upper_case.h"
@@ -26,20 +27,27 @@ bool TextRuleMatches(const AreaRecord& line, std::string_view search);
 class TextRule {
  public:
   explicit TextRule(std::string_view search);
-  bool Matches(const AreaRecord& line) const {
-    // In the usual line (a Code of 3, a Kind of 1, a State of 2) the State is at its place: for a
-    // state text, a State that is not it rules the line out at once. Most lines go this way.
-    if (stateColumnOnly_ && line.Code.Length() == 3 && line.Kind.Length() == 1 && line.State.Length() == 2 &&
-        (UpperCase(line.State[0]) != search_[0] || UpperCase(line.State[1]) != search_[1]))
-      return false;
-    return MatchesJoined(line);
+  // False only for a line that Matches turns down, on one word of the record. In the usual line
+  // (a Code of 3, a Kind of 1, a State of 2) the State is at its place: for a state text, a State
+  // that is not it rules the line out at once, and most lines go this way. A state text is
+  // upper-case letters, and a character upper-cases to such a letter exactly when it equals it
+  // with bit 5 (the case bit) cleared.
+  bool MayMatch(const AreaRecord& line) const {
+    if (!stateColumnOnly_) return true;
+    const std::uint64_t head = LineHeadTest::HeadOf(line);
+    return stateAtPlace_.Passes(head) || !usualLine_.Passes(head);
   }
+  bool Matches(const AreaRecord& line) const { return MayMatch(line) && MatchesJoined(line); }
 
  private:
+  static constexpr std::uint8_t kCaseless = 0xDF;
+
   bool MatchesJoined(const AreaRecord& line) const;
 
   std::string_view search_;
   bool stateColumnOnly_;  // a state or province abbreviation
+  LineHeadTest usualLine_;
+  LineHeadTest stateAtPlace_;  // the usual line with the search text as its State
 };
 
 }  // namespace kestrun

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/box_glyphs.h"
+#include "console/byte_words.h"
 #include "console/frame_row.h"
 #include "console/key_codes.h"
 #include "screens/text_helpers.h"
@@ -60,30 +62,59 @@ void BuildScreen(Console& console, ColourScheme& scheme, const RecordStore& reco
   WriteAt(console, scheme, HeaderFor(mode), 7, kHeaderRow);
   WriteAt(console, scheme, "F1: TOGGLES SEARCH WINDOW!", 50, kHeaderRow);
   console.MoveTo(2, kRuleRow);
-  console.WriteText(RepeatChar(static_cast<char>(glyph::kSingleHorizontal), kInnerWidth));
+  console.WriteRepeated(glyph::kSingleHorizontal, kInnerWidth);
   WriteAt(console, scheme, "Scroll via PgUp/PgDn/HOME/END/Arrows - <ESC> To EXIT", 12, kFooterRow);
   BuildListing(listing, records, mode);
   view.ListPosition = 1;
 }
 
 // The row for one entry, with the display markers applied: "YY" hides the state, "ZZ" (a
-// continuation line) hides code and state. The entry itself is left as it is.
-ScreenText EntryRow(const AreaRecord& entry, bool first) {
-  const bool continuation = IsContinuation(entry);
-  const bool hideState = HidesState(entry);
-  ScreenText row;
-  row.Append(first ? kMarkerArrow : ' ');
-  row.Append(' ');
-  row.Append(continuation ? std::string_view("   ") : entry.Code.View());
-  row.Append("   ");
-  row.Append(hideState ? std::string_view("  ") : entry.State.View());
-  row.Append("  ");
-  row.Append(entry.Description);
-  // Blanks to the row's full width (23 after a full record; more after short fields), so that
-  // nothing of the entry shown there before stays beside this one.
-  row.AppendCopies(' ', kEntryRowWidth - row.Length());
-  return row;
-}
+// continuation line) hides code and state. The entry itself is left as it is. Built in whole
+// words on every key: the row starts blank, each field goes in as one copy of its full width,
+// and what lies past a field's length is covered by the next part written (past the
+// description's, by blanks again).
+class EntryRow {
+ public:
+  EntryRow(const AreaRecord& entry, bool first) {
+    for (std::size_t at = 0; at < kRowWords * 8; at += 8) words::Store(chars_.data() + at, kBlanks);
+    chars_[0] = first ? kMarkerArrow : ' ';
+    std::size_t at = 2;
+    at += IsContinuation(entry) ? 3 : Put(at, entry.Code);  // a hidden field: the blanks already there
+    at += Put(at, std::string_view("   "));
+    at += HidesState(entry) ? 2 : Put(at, entry.State);
+    at += Put(at, std::string_view("  "));
+    at += Put(at, entry.Description);
+    for (std::size_t blank = 0; blank < kDescriptionWidth; blank += 8) words::Store(chars_.data() + at + blank, kBlanks);
+  }
+
+  std::string_view View() const { return std::string_view(chars_.data(), kEntryRowWidth); }
+  // No code WriteText acts on (none below 14) is in the row: it can be written as glyphs.
+  bool AllGlyphs() const {
+    for (std::size_t at = 0; at < kRowWords * 8; at += 8)
+      if (words::HoldsByteBelow(words::Load(chars_.data() + at), 14)) return false;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kBlanks = words::kOnes * ' ';
+  static constexpr std::size_t kRowWords = (kEntryRowWidth + 7) / 8;
+  static constexpr std::size_t kDescriptionWidth = decltype(AreaRecord::Description)::Capacity;
+  // The row's words, and room past them for the description's blanks.
+  static constexpr std::size_t kRoom = kRowWords * 8 + kDescriptionWidth;
+
+  // The field's whole width at `at`; its length.
+  template <std::size_t N>
+  std::size_t Put(std::size_t at, const FixedText<N>& field) {
+    std::memcpy(chars_.data() + at, field.View().data(), N);
+    return field.Length();
+  }
+  std::size_t Put(std::size_t at, std::string_view text) {
+    std::memcpy(chars_.data() + at, text.data(), text.size());
+    return text.size();
+  }
+
+  std::array<char, kRoom> chars_;
+};
 
 // Shows sixteen entries from ListPosition on, wrapping around the listing; ListPosition ends one
 // past the last entry shown. True when an entry rings the bell (a data byte 7).
@@ -95,9 +126,13 @@ bool ShowPage(Console& console, const Listing& listing, ListViewState& view) {
     if (view.ListPosition > listing.ResultCount) view.ListPosition = 1;
     console.MoveTo(kEntryColumn, kFirstEntryRow - 1 + row);
     const AreaRecord& entry = listing.Entry(view.ListPosition - 1);
-    const ScreenText text = EntryRow(entry, view.ListPosition == 1);
-    rings = rings || text.View().find('\a') != std::string_view::npos;
-    console.WriteText(text);
+    const EntryRow text(entry, view.ListPosition == 1);
+    if (text.AllGlyphs()) {
+      console.WriteGlyphs(text.View());
+    } else {
+      rings = rings || text.View().find('\a') != std::string_view::npos;
+      console.WriteText(text.View());
+    }
     ++view.ListPosition;
   }
   return rings;

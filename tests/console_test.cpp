@@ -129,6 +129,23 @@ TEST_F(ConsoleTest, RunsWriteAsTheirCodesOneByOne) {
                 for (int i = 0; i < count; ++i) c.WriteChar(code);
               },
               std::to_string(count) + " of " + std::to_string(code));
+        for (std::uint8_t edge : {std::uint8_t{186}, std::uint8_t{7}, std::uint8_t{13}})
+          check([&](Console& c) { c.WriteFramed(edge, code, count, 187); },
+                [&](Console& c) {
+                  c.WriteChar(edge);
+                  c.WriteRepeated(code, count);
+                  c.WriteChar(187);
+                },
+                "framed " + std::to_string(count) + " of " + std::to_string(code) + " after " + std::to_string(edge));
+        for (int rows : {1, 2, 3, 30})
+          check([&](Console& c) { c.WriteFramedRows(2, rows, 186, code, count, 187); },
+                [&](Console& c) {
+                  for (int row = 2; row <= rows; ++row) {
+                    c.MoveTo(1, row);
+                    c.WriteFramed(186, code, count, 187);
+                  }
+                },
+                "rows 2 to " + std::to_string(rows) + " framing " + std::to_string(count) + " of " + std::to_string(code));
         if (code == ' ')
           check([&](Console& c) { c.WriteBlanks(count); },
                 [&](Console& c) {

@@ -246,6 +246,20 @@ TEST_F(ListViewTest, AShortRowLeavesNothingOfTheEntryShownBeforeIt) {
   EXPECT_EQ(RowText(Shown(), 7), Framed("     2"));
 }
 
+// Fields once longer keep their old characters past the length: none of them may show.
+TEST_F(ListViewTest, NothingPastAFieldsLengthShows) {
+  Add("123", "1", "NY", std::string(32, 'L'));
+  AreaRecord& record = state->records.RecordTable[0];
+  record.Code.Assign("12");
+  record.State.Assign("N");
+  record.Description.Assign("Short");
+  Add("999", "1", "ZZ", std::string(32, 'M'));
+  state->records.RecordTable[1].Description.Assign("Cont");
+  RunUntilKeysRunOut(UsAreaCodes);
+  EXPECT_EQ(RowText(Shown(), 7, 6, 72), "→ 12   N  Short" + std::string(52, ' '));
+  EXPECT_EQ(RowText(Shown(), 8, 6, 72), "            Cont" + std::string(51, ' '));
+}
+
 TEST_F(ListViewTest, F1SearchRebuildsTheListingInPlace) {
   Add("512", "1", "TX", "Central Texas");
   Add("303", "1", "CO", "Denver, TX Street");  // TX outside the state column: no match

@@ -74,6 +74,38 @@ TEST(RecordParserTest, OtherControlCodesAreCharactersOfTheLine) {
   }
 }
 
+// Long pieces take whole lines a block at a time, a byte at a time takes the careful way: over
+// lines of every length up to past 38, with line ends of each kind and other low codes at every
+// place of a block, both give the same records.
+TEST(RecordParserTest, WholeLinesInLongPiecesGiveWhatBytesOneByOneGive) {
+  std::string text;
+  unsigned seed = 12345;
+  const auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  const char* const ends[] = {"\r\n", "\n", "\r", "\r\r\n"};
+  const char others[] = {'a', 'Z', ' ', '\t', '\x19', '\x1B', '\0', '\xE9'};
+  for (int line = 0; line < 700; ++line) {
+    const unsigned length = next(46);
+    for (unsigned i = 0; i < length; ++i) {
+      const unsigned pick = next(16);
+      text += pick < 8 ? static_cast<char>('A' + next(26)) : others[pick - 8];
+    }
+    text += ends[next(4)];
+  }
+  std::vector<std::string> bytes;
+  for (char ch : text) bytes.emplace_back(1, ch);
+  const std::vector<std::string> oneByOne = Parse(bytes);
+  ASSERT_GT(oneByOne.size(), 600u);
+  EXPECT_EQ(Parse({text}), oneByOne);
+  for (std::size_t piece : {31u, 37u, 64u, 8192u}) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < text.size(); at += piece) pieces.push_back(text.substr(at, piece));
+    EXPECT_EQ(Parse(pieces), oneByOne) << "pieces of " << piece;
+  }
+}
+
 TEST(RecordParserTest, FeedReportsTheEndOfTheData) {
   auto table = std::make_unique<std::array<AreaRecord, kMaxRecords>>();
   int count = 0;

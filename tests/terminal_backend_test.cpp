@@ -267,7 +267,7 @@ TEST(TerminalBackendTest, ASignalHandlerCanPresentPauseAndRestore) {
   ExpectSameModes(session.Modes(), before);
 }
 
-TEST(TerminalBackendTest, FramesGoOutInOneWriteWhenTheProgramWaitsAndAtClose) {
+TEST(TerminalBackendTest, OnlyTheLastScreenBeforeAWaitIsDrawnInOneWriteAndAtCloseWithTheHandBack) {
   PtySession session([] {
     TerminalBackend terminal;
     if (!terminal.Open()) return 10;
@@ -294,16 +294,15 @@ TEST(TerminalBackendTest, FramesGoOutInOneWriteWhenTheProgramWaitsAndAtClose) {
   ASSERT_EQ(reports.size(), 3u);
   if (reports[0] >= 0) {
     EXPECT_EQ(reports, (std::vector<int>{0, 1, 1}))
-        << "no write while presenting; one for three frames at the wait; one for the last frames and the hand-back";
+        << "no write while presenting; one at the wait; one for the last frame and the hand-back";
   }
   const std::string& output = session.Output();
-  const std::size_t second = output.find("SECOND"), bell = output.find('\a'), third = output.find("THIRD");
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_LT(output.find("FIRST"), second);
-  EXPECT_LT(second, bell) << "the bell goes out with the frame after it rang";
-  EXPECT_LT(bell, third);
-  EXPECT_LT(third, output.find("FOURTH"));
-  EXPECT_LT(output.find("FOURTH"), output.find("LAST"));
+  for (const char* skipped : {"FIRST", "SECOND", "FOURTH"})
+    EXPECT_EQ(output.find(skipped), std::string::npos) << skipped << ": presented, then another before any wait";
+  const std::size_t bell = output.find('\a'), third = output.find("THIRD");
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_LT(third, bell) << "the bell goes out with the frame drawn after it rang";
+  EXPECT_LT(bell, output.find("LAST"));
   EXPECT_TRUE(output.ends_with("\x1b[?7h")) << "the hand-back last";
 }
 
@@ -317,22 +316,44 @@ Screen ChangedEverywhere(int number) {
   return screen;
 }
 
-TEST(TerminalBackendTest, FramesBeyondWhatTheBufferHoldsGoOutBeforeTheWaitInOrder) {
-  constexpr int kScreens = 16;  // tens of kilobytes each: more than the frames held until a wait
+// The bytes this process has written so far, as the kernel counts them; -1 as for WriteCalls.
+long WrittenBytes() {
+#if defined(KESTRUN_SANITIZED)
+  return -1;
+#else
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return -1;
+#endif
+}
+
+TEST(TerminalBackendTest, ScreensPresentedBetweenWaitsCostTheTerminalOneFrame) {
+  constexpr int kScreens = 16;  // each changes every cell: tens of kilobytes drawn
   PtySession session([] {
     TerminalBackend terminal;
     if (!terminal.Open()) return 10;
-    const int start = WriteCalls();
-    for (int number = 0; number < kScreens; ++number) terminal.Present(ChangedEverywhere(number));
-    PtySession::Report(start < 0 ? -1 : WriteCalls() - start);
+    const long start = WrittenBytes();
+    terminal.Present(ChangedEverywhere(0));
+    terminal.Pause(1);
+    const long first = WrittenBytes();
+    for (int number = 1; number < kScreens; ++number) terminal.Present(ChangedEverywhere(number));
+    const long presented = WrittenBytes();
     terminal.Close(ChangedEverywhere(kScreens - 1));
+    const long closed = WrittenBytes();
+    PtySession::Report(start < 0 ? -1 : static_cast<int>(first - start));
+    PtySession::Report(static_cast<int>(presented - first));
+    PtySession::Report(static_cast<int>(closed - presented));
     return 0;
   });
   ASSERT_TRUE(session.Wait().exited);
   const std::vector<int> reports = session.Reports();
-  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_EQ(reports.size(), 3u);
   if (reports[0] >= 0) {
-    EXPECT_GT(reports[0], 0) << "written before the wait, as they did not fit";
+    EXPECT_EQ(reports[1], 0) << "nothing written before the program waits";
+    EXPECT_LT(reports[2], 2 * reports[0]) << "one screen's frame and the hand-back, not fifteen";
   }
   testing::VirtualTerminal shown(kScreenColumns, kScreenRows, ' ', true);
   shown.Feed(session.Output());
@@ -344,15 +365,16 @@ TEST(TerminalBackendTest, FramesBeyondWhatTheBufferHoldsGoOutBeforeTheWaitInOrde
   }
 }
 
-TEST(TerminalBackendTest, AnEndingSignalWritesTheFramesNotYetWrittenBeforeHandingBack) {
+TEST(TerminalBackendTest, AnEndingSignalWhileTheProgramWorksIsTakenAtItsNextWaitAfterTheLastScreen) {
   PtySession session([] {
     TerminalBackend terminal;
     if (!terminal.Open()) return 10;
     InstallTerminationHandlers(terminal);
     terminal.Present(ScreenWith("READY"));
     terminal.ReadKeyCode();
-    terminal.Present(ScreenWith("LAST!"));  // not written yet: the program has not waited since
-    raise(SIGTERM);
+    raise(SIGTERM);  // held while the program works
+    terminal.Present(ScreenWith("LAST!"));
+    terminal.ReadKeyCode();
     return 0;
   });
   ASSERT_TRUE(session.WaitFor("READY"));
@@ -455,6 +477,7 @@ TEST(TerminalBackendTest, BellsGoOutWithTheNextPresentOncePerBeep) {
     terminal.Pause(100);      // nothing is written before the next present
     PtySession::Report(0);
     terminal.Present(ScreenWith("READY"));
+    terminal.Pause(1);
     terminal.Close(Screen{});
     return 0;
   });
@@ -486,6 +509,26 @@ TEST(TerminalBackendTest, GlyphsFollowTheLocalesCodeset) {
     ASSERT_TRUE(session.Wait().exited);
     EXPECT_NE(session.Output().find(std::string(c.corner) + "READY"), std::string::npos);
   }
+}
+
+// Signals that hand the terminal back are held while the program works, but not through a pause.
+TEST(TerminalBackendTest, AnEndingSignalDuringAPauseIsTakenAtOnce) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    InstallTerminationHandlers(terminal);
+    terminal.Present(ScreenWith("READY"));
+    terminal.Pause(5000);
+    return 0;
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  const auto sent = std::chrono::steady_clock::now();
+  kill(session.Child(), SIGTERM);
+  const ChildEnd end = session.Wait();
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 128 + SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s) << "not after the pause";
+  EXPECT_TRUE(session.Output().ends_with(kHandBackAtBottom));
 }
 
 TEST(TerminalBackendTest, PauseSleepsItsWholeTimeThroughSignals) {

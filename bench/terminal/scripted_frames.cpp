@@ -16,16 +16,17 @@ namespace kestrun::bench {
 namespace {
 
 // The scripted console, with every screen presented noted beside the number of key codes read
-// before it.
+// and of pauses made before it.
 class RecordingBackend final : public ConsoleBackend {
  public:
   struct Presented {
     std::size_t codesRead;
+    std::size_t pauses;
     Screen screen;
   };
 
   void Present(const Screen& screen) override {
-    presented.push_back({codesRead_, screen});
+    presented.push_back({codesRead_, pauses_, screen});
     inner.Present(screen);
   }
   int ReadKeyCode() override {
@@ -34,7 +35,10 @@ class RecordingBackend final : public ConsoleBackend {
     return code;
   }
   void DiscardTypeAhead() override { inner.DiscardTypeAhead(); }
-  void Pause(int milliseconds) override { inner.Pause(milliseconds); }
+  void Pause(int milliseconds) override {
+    ++pauses_;
+    inner.Pause(milliseconds);
+  }
   void StartTone(int hertz) override { inner.StartTone(hertz); }
   void StopTone() override { inner.StopTone(); }
   void Bell() override { inner.Bell(); }
@@ -45,6 +49,7 @@ class RecordingBackend final : public ConsoleBackend {
 
  private:
   std::size_t codesRead_ = 0;
+  std::size_t pauses_ = 0;
 };
 
 }  // namespace
@@ -73,11 +78,20 @@ std::vector<ScriptedFrame> ScriptedFrames(const std::string& dataPath, const std
   auto renderer = std::make_unique<TerminalRenderer>(GlyphMode::Utf8);
   renderer->SetCapabilities(capabilities);
   auto out = std::make_unique<ByteBuffer<TerminalRenderer::kMaxFrameBytes>>();
-  for (const RecordingBackend::Presented& presented : backend->presented) {
-    // A present made while the codes of step s are read, up to the wait for the next step's
-    // first code, belongs to step s (frame s + 1).
+  // A present made while the codes of step s are read, up to the wait for the next step's first
+  // code, belongs to step s (frame s + 1).
+  auto frameOf = [&](const RecordingBackend::Presented& presented) {
     std::size_t frame = 0;
     while (frame < stepEnds.size() && presented.codesRead > (frame == 0 ? 0 : stepEnds[frame - 1])) ++frame;
+    return frame;
+  };
+  const auto& all = backend->presented;
+  for (std::size_t index = 0; index < all.size(); ++index) {
+    const RecordingBackend::Presented& presented = all[index];
+    const std::size_t frame = frameOf(presented);
+    // The terminal draws only the last screen presented before the program waits for a key (the
+    // step's keys arrive together, so it waits only once they are all read) or pauses.
+    if (index + 1 < all.size() && frameOf(all[index + 1]) == frame && all[index + 1].pauses == presented.pauses) continue;
     out->Clear();
     renderer->Render(presented.screen, TerminalSize{}, *out);
     frames[frame].screens.push_back(presented.screen);

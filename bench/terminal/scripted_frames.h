@@ -11,8 +11,10 @@
 namespace kestrun::bench {
 
 struct ScriptedFrame {
-  std::vector<Screen> screens;  // each screen presented, in order (unchanged ones included)
-  std::string bytes;            // what the renderer sends for them
+  // The screens the terminal is sent, in order: of those presented before a key wait or a pause
+  // only the last (unchanged ones included), as the terminal backend draws only that one.
+  std::vector<Screen> screens;
+  std::string bytes;  // what the renderer sends for them
 };
 
 // Frame 0 holds what is presented from start-up over `dataPath` to the first key wait; frame

@@ -232,7 +232,7 @@ int Run(int repetitions) {
   for (std::size_t index = 0; index < frames.size(); ++index) {
     if (index > 0 && kSteps[index - 1].name != nullptr) rowNames[++row] = kSteps[index - 1].name;
     rowBytes[row] += frames[index].size();
-    // Every screen the program shows counts, the echo of typed letters and the answer shown too.
+    // Every screen the terminal is sent counts, the answer shown too.
     for (const Screen& screen : scripted[index].screens) rowLeast[row] += least.Next(screen);
     rowProgram[row] += Median(programTimes[index]);
     rowFloor[row] += Median(floorTimes[index]);
