@@ -229,30 +229,20 @@ bool InstallAll() {
   return Install(SIGWINCH, action);
 }
 
-// The ending signals and SIGTSTP (those InstallUnlessIgnored may set and put back) blocked while
-// the handlers go in, and the mask found put back after; false, with nothing changed, when it
-// cannot be.
-bool InstallAllBlocked() {
-  const sigset_t blocked = HandlerMask();
-  sigset_t previous;
-  if (sigprocmask(SIG_BLOCK, &blocked, &previous) != 0) return false;
-  const bool installedAll = InstallAll();
-  const int savedErrno = errno;
-  // Pending ones are taken here, by the handlers now in place (or as they were, on a failure).
-  if (sigprocmask(SIG_SETMASK, &previous, nullptr) != 0 && installedAll) return false;
-  errno = savedErrno;
-  return installedAll;
-}
-
 }  // namespace
 
-bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd) {
+bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, sigset_t& maskFound) {
   handlerState.resized = 0;
   handlerState.continued = 0;
   handlerState.wakeFd = wakeFd;
   handlerState.terminal = &terminal;
-  if (InstallAllBlocked()) return true;
+  // Blocked first: InstallUnlessIgnored needs the ending signals and SIGTSTP held while it
+  // installs, and the program holds them from here on anyway.
+  BlockHandBackSignals(maskFound);
+  if (InstallAll()) return true;
   const int savedErrno = errno;
+  // Any that came meanwhile are taken by the handlers in place, as they would have been unblocked.
+  sigprocmask(SIG_SETMASK, &maskFound, nullptr);
   RemoveSignalHandlers();
   errno = savedErrno;
   return false;

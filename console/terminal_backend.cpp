@@ -111,14 +111,13 @@ bool TerminalBackend::Open() {
 
   // The handlers come before the first change to the terminal, so that no signal finds raw mode
   // without one.
-  if (!InstallSignalHandlers(*this, wakeWrite_)) return Fail();
-  undo_[undoCount_++] = &TerminalBackend::RemoveHandlers;
-  jobControl_ = JobControlAllowed();
   // The signals that hand the terminal back are let in only while the program waits (ppoll sets
   // the mask for the wait alone): so none comes in the middle of a frame being drawn or written,
-  // and writing a frame needs no change of mask around it.
-  BlockHandBackSignals(waitMask_);
+  // and writing a frame needs no change of mask around it. Installing the handlers blocks them.
+  if (!InstallSignalHandlers(*this, wakeWrite_, waitMask_)) return Fail();
+  undo_[undoCount_++] = &TerminalBackend::RemoveHandlers;
   undo_[undoCount_++] = &TerminalBackend::UnblockHandBackSignals;
+  jobControl_ = JobControlAllowed();
 
   restored_ = 0;
   if (!ApplyModes()) {
