@@ -174,4 +174,42 @@ bool FormatCapability(std::string_view text, std::span<const int> parameters, By
   return true;
 }
 
+// "ESC [" `low` colour "m" for the first eight colours, `high` colour - 8 for the next eight (none:
+// `low` colour for those too), `wide` colour for the rest.
+struct CommonColourString::Shape {
+  std::string_view text, low, high, wide;
+};
+
+namespace {
+
+constexpr CommonColourString::Shape kColourShapes[] = {
+    {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", "3", "9", "38;5;"},
+    {"\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m", "4", "10", "48;5;"},
+    {"\x1b[3%p1%dm", "3", "", ""},
+    {"\x1b[4%p1%dm", "4", "", ""},
+};
+
+}  // namespace
+
+bool CommonColourString::Find(std::string_view capability) {
+  shape_ = nullptr;
+  for (const Shape& shape : kColourShapes)
+    if (capability == shape.text) shape_ = &shape;
+  return shape_ != nullptr;
+}
+
+void CommonColourString::Put(int colour, ByteWriter& out) const {
+  out.Put("\x1b[");
+  if (shape_->high.empty() || colour < 8) {
+    out.Put(shape_->low);
+  } else if (colour < 16) {
+    out.Put(shape_->high);
+    colour -= 8;
+  } else {
+    out.Put(shape_->wide);
+  }
+  out.PutNumber(colour);
+  out.Put('m');
+}
+
 }  // namespace kestrun

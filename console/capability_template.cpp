@@ -1,5 +1,6 @@
 #include "console/capability_template.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/capability_format.h"
@@ -34,6 +35,8 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
   // interpreter.
   for (std::size_t at = 0; at < capability.size();) {
     if (capability[at] != '%') {
+      // Padding, which the interpreter drops, is not text.
+      if (capability[at] == '$' && at + 1 < capability.size() && capability[at + 1] == '<') return false;
       if (!addText(capability[at++])) return false;
       continue;
     }
@@ -43,7 +46,8 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
     if (code == '%') {
       if (!addText('%')) return false;
     } else if (code == 'i') {
-      if (pieceCount_ > 0 || piece.parameter >= 0) return false;  // only before the fields
+      // Only before the fields, and once: each %i counts one more.
+      if (pieceCount_ > 0 || piece.parameter >= 0 || increment) return false;
       increment = true;
     } else if (code == 'p' && at < capability.size() && (capability[at] == '1' || capability[at] == '2')) {
       piece.parameter = static_cast<std::int8_t>(capability[at] - '1');
@@ -82,21 +86,38 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
   for (int index = 0; index < fieldCount_; ++index) {
     const Piece& field = pieces_[static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)])];
     auto& part = parts_[static_cast<std::size_t>(field.parameter)];
-    for (unsigned value = 0; value < kTabled; ++value) {
-      const int length = field.asByte ? 1 : Digits(static_cast<int>(value) + field.offset);
-      part[value] = static_cast<std::uint8_t>(part[value] + length);
+    if (field.asByte) {
+      for (auto& length : part) ++length;
+    } else if (field.offset >= 0 && field.offset + static_cast<int>(kTabled) <= 1000) {
+      // Every value shown is below 1000 and not negative: one digit, a second from where it
+      // reaches 10, a third from 100.
+      for (auto& length : part) ++length;
+      for (int tens : {10, 100})
+        for (int value = std::max(tens - field.offset, 0); value < static_cast<int>(kTabled); ++value)
+          ++part[static_cast<std::size_t>(value)];
+    } else {
+      for (unsigned value = 0; value < kTabled; ++value)
+        part[value] = static_cast<std::uint8_t>(part[value] + Digits(static_cast<int>(value) + field.offset));
     }
   }
 
-  // The interpreter is the reference: a template that differs from it on any probe is not used.
-  for (const auto& probe : probes) {
-    ByteBuffer<64> expected, made;
-    if (!FormatCapability(capability, probe, expected)) {
-      *this = CapabilityTemplate{};
-      return false;
+  // What is parsed above expands as the interpreter expands it, for any parameters, but for two
+  // things: the interpreter sends a %c of 0 as 0x80 (a NUL would end the string), and it is the
+  // reference should the two ever part. So no probe may give a %c of 0, and the interpreter checks
+  // the first: a template that differs from it is not used.
+  for (const auto& probe : probes)
+    for (int index = 0; index < fieldCount_; ++index) {
+      const Piece& field = pieces_[static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)])];
+      if (field.asByte && Value(field, probe[0], probe[1]) == 0) {
+        *this = CapabilityTemplate{};
+        return false;
+      }
     }
-    Put(probe[0], probe[1], made);
-    if (made.View() != expected.View()) {
+  if (!probes.empty()) {
+    ByteBuffer<64> expected, made;
+    const bool interpreted = FormatCapability(capability, probes[0], expected);
+    Put(probes[0][0], probes[0][1], made);
+    if (!interpreted || made.View() != expected.View()) {
       *this = CapabilityTemplate{};
       return false;
     }

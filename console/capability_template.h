@@ -17,7 +17,8 @@ namespace kestrun {
 class CapabilityTemplate {
  public:
   // Prepares `capability`; false (and the template empty) when its shape is not the one above or
-  // it does not expand exactly as FormatCapability expands it for `probes` (pairs of parameters).
+  // it does not expand exactly as FormatCapability expands it for `probes` (pairs of parameters):
+  // the shape tells that for all of them, the interpreter is asked for the first.
   bool Prepare(std::string_view capability, std::span<const std::array<int, 2>> probes);
   bool Ready() const { return ready_; }
 

@@ -86,6 +86,15 @@ constexpr std::array<Cp437Glyph, 256> MakeAsciiGlyphs() {
 
 constexpr std::array<Cp437Glyph, 256> kAsciiGlyphs = MakeAsciiGlyphs();
 
+constexpr std::array<std::uint8_t, 256> LengthsOf(const std::array<Cp437Glyph, 256>& glyphs) {
+  std::array<std::uint8_t, 256> lengths{};
+  for (int code = 0; code < 256; ++code) lengths[code] = glyphs[code].length;
+  return lengths;
+}
+
+constexpr std::array<std::uint8_t, 256> kGlyphLengths = LengthsOf(kGlyphs);
+constexpr std::array<std::uint8_t, 256> kAsciiGlyphLengths = LengthsOf(kAsciiGlyphs);
+
 }  // namespace
 
 std::string_view Cp437Utf8(std::uint8_t code) {
@@ -96,6 +105,8 @@ std::string_view Cp437Utf8(std::uint8_t code) {
 char Cp437Ascii(std::uint8_t code) { return AsciiOf(code); }
 
 const std::array<Cp437Glyph, 256>& Cp437Glyphs(bool utf8) { return utf8 ? kGlyphs : kAsciiGlyphs; }
+
+const std::array<std::uint8_t, 256>& Cp437GlyphLengths(bool utf8) { return utf8 ? kGlyphLengths : kAsciiGlyphLengths; }
 
 char32_t Cp437CodePoint(std::uint8_t code) { return CodePointOf(code); }
 

@@ -28,6 +28,8 @@ struct Cp437Glyph {
 // Every code's glyph as PutCp437Glyph puts it, as UTF-8 or as the ASCII stand-ins, for code that
 // puts many glyphs at once.
 const std::array<Cp437Glyph, 256>& Cp437Glyphs(bool utf8);
+// The lengths of those glyphs, code by code, as one table.
+const std::array<std::uint8_t, 256>& Cp437GlyphLengths(bool utf8);
 
 // Puts the glyph of `code`: printable ASCII as itself, any other code as its UTF-8 glyph or, when
 // `utf8` is false, as its ASCII stand-in.

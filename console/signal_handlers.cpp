@@ -176,10 +176,24 @@ bool Install(int signal, const struct sigaction& action) {
   return true;
 }
 
-bool InheritedIgnored(int signal, bool& ignored) {
-  struct sigaction current {};
-  if (sigaction(signal, nullptr, &current) != 0) return false;
-  ignored = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+bool Ignored(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
+// Installs `action` for `signal` unless the program was started with it ignored (nohup, a
+// background job): then it stays ignored. One call sets the handler and tells what was there;
+// where that was "ignored" a second puts it back. The caller has the signal blocked meanwhile, so
+// none is taken by our handler in between: one that came is pending, and putting back "ignored"
+// discards it, as the kernel does for a pending signal set to be ignored.
+bool InstallUnlessIgnored(int signal, const struct sigaction& action, bool& ignored) {
+  struct sigaction previous {};
+  if (sigaction(signal, &action, &previous) != 0) return false;
+  ignored = Ignored(previous);
+  if (ignored) return sigaction(signal, &previous, nullptr) == 0;
+  Replaced& slot = installed.replaced[installed.count];
+  slot.signal = signal;
+  slot.previous = previous;
+  ++installed.count;
   return true;
 }
 
@@ -200,19 +214,15 @@ bool InstallAll() {
 
   action.sa_handler = OnEndingSignal;
   action.sa_flags = SA_ONSTACK;
-  for (int signal : kEndingSignals) {
-    bool ignored = false;
-    if (!InheritedIgnored(signal, ignored)) return false;
-    // A signal the program was started with ignored (nohup, a background job) stays ignored.
-    if (!ignored && !Install(signal, action)) return false;
-  }
+  bool ignored = false;
+  for (int signal : kEndingSignals)
+    if (!InstallUnlessIgnored(signal, action, ignored)) return false;
 
   action.sa_flags = SA_RESTART;
-  bool stopIgnored = false;
-  if (!InheritedIgnored(SIGTSTP, stopIgnored)) return false;
-  handlerState.jobControl = !stopIgnored;
   action.sa_handler = OnStopRequest;
-  if (!stopIgnored && !Install(SIGTSTP, action)) return false;
+  bool stopIgnored = false;
+  if (!InstallUnlessIgnored(SIGTSTP, action, stopIgnored)) return false;
+  handlerState.jobControl = !stopIgnored;
   action.sa_handler = OnContinue;
   if (!Install(SIGCONT, action)) return false;
   action.sa_handler = OnResize;
@@ -221,13 +231,18 @@ bool InstallAll() {
 
 }  // namespace
 
-bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd) {
+bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, sigset_t& maskFound) {
   handlerState.resized = 0;
   handlerState.continued = 0;
   handlerState.wakeFd = wakeFd;
   handlerState.terminal = &terminal;
+  // Blocked first: InstallUnlessIgnored needs the ending signals and SIGTSTP held while it
+  // installs, and the program holds them from here on anyway.
+  BlockHandBackSignals(maskFound);
   if (InstallAll()) return true;
   const int savedErrno = errno;
+  // Any that came meanwhile are taken by the handlers in place, as they would have been unblocked.
+  sigprocmask(SIG_SETMASK, &maskFound, nullptr);
   RemoveSignalHandlers();
   errno = savedErrno;
   return false;

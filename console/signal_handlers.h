@@ -24,9 +24,10 @@ class TerminalBackend;
 using FaultReporter = int (*)(int signal, const void* faultAddress, void* context);
 
 // Installs the handlers and the alternate signal stack for `terminal`, whose key wait listens on
-// `wakeFd`. Every call's result is checked: on a failure the handlers installed so far are put
-// back and false is returned with errno set.
-bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd);
+// `wakeFd`, and leaves the signals BlockHandBackSignals blocks blocked, the mask found kept in
+// `maskFound`. Every call's result is checked: on a failure the mask found is put back, then the
+// handlers installed so far, and false is returned with errno set.
+bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, sigset_t& maskFound);
 // Puts back every disposition and the signal stack InstallSignalHandlers found.
 void RemoveSignalHandlers();
 

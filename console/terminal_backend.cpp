@@ -75,14 +75,13 @@ TerminalBackend::~TerminalBackend() {
 bool TerminalBackend::Open() {
   if (open_) return true;
   undoCount_ = 0;
-  tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty_ < 0) return false;
-  undo_[undoCount_++] = &TerminalBackend::CloseTerminalDevice;
   // Writes never block: the pending frames are written with the hand-back signals blocked, and
   // a terminal that takes no more bytes is waited for with them unblocked. The descriptor is this
-  // open's alone, so the shell's own stays as it was.
-  const int flags = fcntl(tty_, F_GETFL);
-  if (flags < 0 || fcntl(tty_, F_SETFL, flags | O_NONBLOCK) != 0) return Fail();
+  // open's alone, so the shell's own stays as it was. The terminal is the one the process already
+  // has, so opening it without blocking waits for nothing either way.
+  tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (tty_ < 0) return false;
+  undo_[undoCount_++] = &TerminalBackend::CloseTerminalDevice;
   if (tcgetattr(tty_, &saved_) != 0) return Fail();
   raw_ = RawModes(saved_);
 
@@ -112,14 +111,13 @@ bool TerminalBackend::Open() {
 
   // The handlers come before the first change to the terminal, so that no signal finds raw mode
   // without one.
-  if (!InstallSignalHandlers(*this, wakeWrite_)) return Fail();
-  undo_[undoCount_++] = &TerminalBackend::RemoveHandlers;
-  jobControl_ = JobControlAllowed();
   // The signals that hand the terminal back are let in only while the program waits (ppoll sets
   // the mask for the wait alone): so none comes in the middle of a frame being drawn or written,
-  // and writing a frame needs no change of mask around it.
-  BlockHandBackSignals(waitMask_);
+  // and writing a frame needs no change of mask around it. Installing the handlers blocks them.
+  if (!InstallSignalHandlers(*this, wakeWrite_, waitMask_)) return Fail();
+  undo_[undoCount_++] = &TerminalBackend::RemoveHandlers;
   undo_[undoCount_++] = &TerminalBackend::UnblockHandBackSignals;
+  jobControl_ = JobControlAllowed();
 
   restored_ = 0;
   if (!ApplyModes()) {

@@ -58,12 +58,25 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
 
   // Colours by the entry's own strings (linux's differ from xterm's); a colour beyond the number
   // the entry declares is sent as the plain ANSI sequence.
+  // The usual setaf and setab are known by their text and need no interpreting.
+  CommonColourString commonFore, commonBack;
+  const bool knownFore = capabilities_.Has(TermString::SetForeground) && commonFore.Find(capabilities_.Get(TermString::SetForeground));
+  const bool knownBack = capabilities_.Has(TermString::SetBackground) && commonBack.Find(capabilities_.Get(TermString::SetBackground));
+  auto expandColour = [&](TermString which, const CommonColourString* known, int ansi, Sequence& into) {
+    if (known == nullptr) return expand(which, {ansi}, into);
+    ByteBuffer<kMaxSequenceBytes + 1> bytes;
+    known->Put(ansi, bytes);
+    into.Assign(bytes.View());  // at most "ESC[38;5;255m", within kMaxSequenceBytes
+    return true;
+  };
   bool colours = expand(TermString::ExitAttributes, {}, reset_);
   for (int colour = 0; colour < 16; ++colour) {
     const int ansi = kAnsiOfDos[colour & 7] + (colour & 8);
-    if (ansi < capabilities_.colours) expand(TermString::SetForeground, {ansi}, fore_[static_cast<std::size_t>(colour)]);
+    if (ansi < capabilities_.colours)
+      expandColour(TermString::SetForeground, knownFore ? &commonFore : nullptr, ansi, fore_[static_cast<std::size_t>(colour)]);
     if (colour < 8) {
-      if (ansi < capabilities_.colours) expand(TermString::SetBackground, {ansi}, back_[static_cast<std::size_t>(colour)]);
+      if (ansi < capabilities_.colours)
+        expandColour(TermString::SetBackground, knownBack ? &commonBack : nullptr, ansi, back_[static_cast<std::size_t>(colour)]);
       colours = colours && !fore_[static_cast<std::size_t>(colour)].Empty() && !back_[static_cast<std::size_t>(colour)].Empty();
     }
   }

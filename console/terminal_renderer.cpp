@@ -125,6 +125,46 @@ std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShow
   return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
+// The attribute MostBlanksAttribute finds for the whole of rows 1..rowsShown, eight cells at a time
+// where eight have the attribute of the cells before them (most of a screen): the cells that are
+// not blank are counted lane by lane, and that attribute's blanks added up once it ends.
+std::uint8_t MostBlanksAttributeOfFrame(const Screen& screen, int rowsShown) {
+  std::array<int, 256> counts{};
+  if constexpr (kFourAtOnce) {
+    static_assert(kScreenColumns % 8 == 0, "whole groups of eight cells");
+    // A lane's code but bit 5, plus 0xff, carries into bit 8 exactly where it is not blank.
+    const auto notBlank = [](std::uint64_t words) { return ((words & (kLanes * kBlankBits)) + kLanes * 0xff) & (kLanes << 8); };
+    unsigned attribute = RowCells(screen, 1)->attribute;
+    std::uint64_t expected = kLanes * (attribute << 8);  // four cells' attribute bits in it
+    int cells = 0;                   // in `attribute` so far
+    std::uint64_t notBlankLanes = 0;  // of them, each lane's own count
+    const auto addUp = [&] { counts[attribute] += cells - static_cast<int>((notBlankLanes * kLanes) >> 48); };
+    for (int row = 1; row <= rowsShown; ++row) {
+      const Cell* rowCells = RowCells(screen, row);
+      for (int column = 0; column < kScreenColumns; column += 8) {
+        const std::uint64_t first = FourCells(rowCells + column), second = FourCells(rowCells + column + 4);
+        if ((((first & (kLanes * kAttributeBits)) ^ expected) | ((second & (kLanes * kAttributeBits)) ^ expected)) == 0) {
+          notBlankLanes += (notBlank(first) + notBlank(second)) >> 8;
+          cells += 8;
+          continue;
+        }
+        addUp();
+        cells = 0;
+        notBlankLanes = 0;
+        for (int at = column; at < column + 8; ++at) counts[rowCells[at].attribute] += Blank(rowCells[at].code);
+        attribute = rowCells[column + 7].attribute;
+        expected = kLanes * (attribute << 8);
+      }
+    }
+    addUp();
+  } else {
+    for (int row = 1; row <= rowsShown; ++row)
+      for (int column = 1; column <= kScreenColumns; ++column)
+        counts[screen.At(column, row).attribute] += Blank(screen.At(column, row).code);
+  }
+  return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
 }  // namespace
 
 void TerminalRenderer::SetCapabilities(const TerminalCapabilities& capabilities) {
@@ -140,10 +180,8 @@ void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
 }
 
 void TerminalRenderer::FillGlyphLengths() {
-  for (int code = 0; code < 256; ++code) {
-    const auto byte = static_cast<std::uint8_t>(code);
-    glyphLengths_[byte] = PlainAscii(byte) ? 1 : static_cast<std::uint8_t>(GlyphLength(byte));
-  }
+  // GlyphLength of every code: printable ASCII is one byte in both tables.
+  glyphLengths_ = Cp437GlyphLengths(mode_ == GlyphMode::Utf8);
 }
 
 void TerminalRenderer::Invalidate() {
@@ -231,8 +269,7 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
   out.Put(kWrapOff);  // writing the last column must never scroll the terminal
   if (dialect_.backColourErase && !dialect_.clear.Empty() && fitsScreen_) {
     // Cleared in the colours most blanks have, those blanks need nothing more.
-    std::array<int, 256> counts{};
-    const std::uint8_t most = MostBlanksAttribute(screen, 1, rowsShown, counts);
+    const std::uint8_t most = MostBlanksAttributeOfFrame(screen, rowsShown);
     shown_.attribute = -1;
     dialect_.SendAttribute(most, shown_.attribute, out);
     out.Put(dialect_.clear);

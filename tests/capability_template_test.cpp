@@ -72,6 +72,9 @@ TEST(CapabilityTemplateTest, LeavesEveryOtherShapeToTheInterpreter) {
            "\x1b[%p1%02dm",                             // a width
            "\x1b[%p1%d%i;%p2%dH",                       // %i after a field
            "\x1b[%p1%x",                                // hexadecimal
+           "\x1b[%i%i%p1%d;%p2%dH",                     // %i twice counts two
+           "\x1b[%p1%dX$<5>",                           // padding, which the interpreter drops
+           "%p1%c%p2%{79}%-%c",                         // a %c of 0 (the second probe), sent as 0x80
        }) {
     CapabilityTemplate prepared;
     EXPECT_FALSE(prepared.Prepare(shape, kProbes)) << shape;

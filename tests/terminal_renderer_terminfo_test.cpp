@@ -3,6 +3,8 @@
 // the terminal different from the screen, and the shorter ways are taken where they are shorter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -242,6 +244,37 @@ TEST_F(RendererWaysTest, TheFirstFrameClearsInTheBackgroundMostBlanksHave) {
   const std::string frame = Render(screen);
   EXPECT_TRUE(frame.starts_with("\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J\x1b[1;1H")) << frame;
   EXPECT_GT(frame.size(), 2000u);
+}
+
+TEST_F(RendererWaysTest, TheFirstFrameClearsInTheAttributeOfMostBlanksWhereverTheyAre) {
+  // Runs of every length, so that blanks sit in groups of one attribute and in groups of several;
+  // code 0 is a blank too; a tie goes to the lowest attribute.
+  constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::mt19937 random(7);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int trial = 0; trial < 40; ++trial) {
+    Screen screen;
+    screen.cursorVisible = false;
+    const std::uint8_t palette[3] = {static_cast<std::uint8_t>(pick(0, 0x7f)), static_cast<std::uint8_t>(pick(0, 0x7f)),
+                                     static_cast<std::uint8_t>(pick(0, 0x7f))};
+    for (int at = 0; at < 80 * 25;) {
+      const std::uint8_t attribute = palette[pick(0, 2)];
+      for (int end = std::min(80 * 25, at + pick(1, trial < 20 ? 5 : 30)); at < end; ++at) {
+        const int kind = pick(0, 3);
+        screen.At(at % 80 + 1, at / 80 + 1) = Cell{static_cast<std::uint8_t>(kind == 0 ? 'x' : kind == 1 ? 0 : ' '), attribute};
+      }
+    }
+    std::array<int, 256> blanks{};
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column)
+        if (screen.At(column, row).code == ' ' || screen.At(column, row).code == 0) ++blanks[screen.At(column, row).attribute];
+    const int most = static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+    const int fore = kAnsiOfDos[most & 7], back = kAnsiOfDos[(most >> 4) & 7];
+    const std::string colours = ((most & 8) ? "\x1b[9" : "\x1b[3") + std::to_string(fore) + "m\x1b[4" + std::to_string(back) + "m";
+    Use("xterm-256color");
+    renderer.Invalidate();
+    EXPECT_TRUE(Render(screen).starts_with("\x1b[?25l\x1b[?7l\x1b(B\x1b[m" + colours + "\x1b[H\x1b[2J")) << trial;
+  }
 }
 
 TEST_F(RendererWaysTest, BlankRunsAreErasedOnlyWhereErasingKeepsTheColour) {

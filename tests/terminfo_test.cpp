@@ -243,5 +243,26 @@ TEST(CapabilityFormatTest, RefusesWhatItDoesNotInterpret) {
   EXPECT_EQ(Format("%d%{1}%{0}%/%d", {}), "00");
 }
 
+TEST(CapabilityFormatTest, CommonColourStringsGiveTheInterpretersBytesForEveryColour) {
+  for (const char* capability : {
+           "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",   // xterm-256color setaf
+           "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m",  // and setab
+           "\x1b[3%p1%dm",                                                        // linux, xterm
+           "\x1b[4%p1%dm",
+       }) {
+    CommonColourString known;
+    ASSERT_TRUE(known.Find(capability)) << capability;
+    for (int colour = 0; colour < 256; ++colour) {
+      ByteBuffer<64> out;
+      known.Put(colour, out);
+      ASSERT_EQ(std::string(out.View()), Format(capability, {colour})) << capability << " " << colour;
+    }
+  }
+  // Any other text is interpreted, however close.
+  CommonColourString known;
+  for (const char* capability : {"\x1b[3%p1%dm;", "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m", "\x1b[38;5;%p1%dm", ""})
+    EXPECT_FALSE(known.Find(capability)) << capability;
+}
+
 }  // namespace
 }  // namespace kestrun
