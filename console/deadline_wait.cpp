@@ -1,7 +1,5 @@
 #include "console/deadline_wait.h"
 
-#include <poll.h>
-
 namespace kestrun {
 
 namespace {
@@ -22,25 +20,17 @@ MonotonicTime MonotonicNow() {
   return MonotonicTime{static_cast<long long>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec};
 }
 
-void PauseUntil(MonotonicTime deadline, const sigset_t* letIn) {
+void PauseUntil(MonotonicTime deadline) {
   struct Clock {
-    const sigset_t* letIn;
     MonotonicTime Now() { return MonotonicNow(); }
     int Sleep(MonotonicTime until) {
-      if (letIn != nullptr) {
-        // A signal that cuts the sleep short changes nothing about when it ends: WaitUntil
-        // sleeps again until then.
-        const timespec timeout = PollTimeout(until, MonotonicNow());
-        ppoll(nullptr, 0, &timeout, letIn);
-        return 0;
-      }
       const timespec wake = ToTimespec(until);
       // An absolute time: a signal that cuts the sleep short changes nothing about when it ends.
       clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
       return 0;
     }
     int Look() { return 0; }  // nothing ends a pause early
-  } clock{letIn};
+  } clock;
   WaitUntil(deadline, clock);
 }
 

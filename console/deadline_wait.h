@@ -6,7 +6,6 @@
 // sleeps only until kWakeMargin before its deadline and spends the rest looking without sleeping:
 // it ends within a look's time (about a microsecond) of the deadline, and never before it.
 
-#include <signal.h>
 #include <time.h>
 
 #include <chrono>
@@ -43,9 +42,8 @@ int WaitUntil(MonotonicTime deadline, System& system) {
   }
 }
 
-// Sleeps until `deadline` on the monotonic clock, signals or not; with `letIn`, the signal mask
-// while asleep (as ppoll sets it), so that signals blocked outside the sleep are taken there.
-void PauseUntil(MonotonicTime deadline, const sigset_t* letIn = nullptr);
+// Sleeps until `deadline` on the monotonic clock, signals or not.
+void PauseUntil(MonotonicTime deadline);
 
 // The timeout for poll or ppoll that, taken at `now`, ends by `until`. Those calls may let a
 // timeout run 0.1% of its length over (the kernel's slack for them, whatever the process's timer

@@ -1,17 +1,20 @@
 #include "console/signal_handlers.h"
 
 // What a handler here may enter, and nothing else (each is async-signal-safe):
-// - the system calls write, poll, ppoll, raise, kill, sigaction, sigprocmask, tcsetattr,
+// - the system calls write, fcntl(F_SETFL), poll, ppoll, raise, kill, sigaction, sigprocmask, tcsetattr,
 //   tcgetpgrp, getpgrp, ioctl(TIOCGWINSZ), clock_gettime, clock_nanosleep and _exit;
 // - TerminalBackend::RestoreFromSignal, Present and Pause, which use only those calls, the pure
 //   renderer and fixed buffers;
 // - the FaultReporter, which draws into the in-memory screen and presents it.
 // No allocation, no stdio, no locks. Every handler keeps errno as it found it when it returns.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 
 #include "console/terminal_backend.h"
@@ -35,11 +38,18 @@ constexpr int kEndingSignals[] = {
 // The signals that end the program with exit status 128 + the signal once the program asks for it.
 constexpr int kStatusSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 constexpr std::size_t kMaxHandled = std::size(kFaultSignals) + std::size(kEndingSignals) + 3;
+constexpr int kMaxSignal = 64;  // above every signal number this system gives a handler
 
 // Everything a handler reads or writes. There is one controlling terminal, so one of each.
 struct HandlerState {
   TerminalBackend* volatile terminal = nullptr;
   volatile sig_atomic_t wakeFd = -1;
+  volatile sig_atomic_t keyFd = -1;     // the key wait's own descriptor, which a wake-up makes non-blocking
+  volatile sig_atomic_t waiting = 0;    // the program waits: a hand-back may act at once
+  volatile sig_atomic_t woken = 0;      // a wake-up since the key wait last looked at the self-pipe
+  volatile sig_atomic_t kicked = 0;     // keyFd was made non-blocking
+  volatile sig_atomic_t anyDeferred = 0;
+  volatile sig_atomic_t deferred[kMaxSignal + 1] = {};  // hand-backs that came while the program worked
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t endWithStatus = 0;  // kStatusSignals end with 128 + the signal
@@ -72,11 +82,28 @@ bool IsStatusSignal(int signal) {
   return false;
 }
 
+// Wakes the key wait: the self-pipe for the waits that poll, and for the one that reads the
+// terminal straight away its descriptor made non-blocking, so that a read about to start, or
+// restarted after this handler, returns at once.
 void Wake() {
-  const int fd = handlerState.wakeFd;
-  if (fd < 0) return;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);  // a full pipe already wakes the wait
+  handlerState.woken = 1;
+  if (const int fd = handlerState.wakeFd; fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);  // a full pipe already wakes the wait
+  }
+  if (const int fd = handlerState.keyFd; fd >= 0 && handlerState.waiting) {
+    handlerState.kicked = 1;
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+  }
+}
+
+// A hand-back that comes while the program works waits for its next wait, so that it never
+// finds a frame half drawn or half written: BeginWait raises it again then.
+bool Deferred(int signal) {
+  if (handlerState.waiting || signal <= 0 || signal > kMaxSignal) return false;
+  handlerState.deferred[signal] = 1;
+  handlerState.anyDeferred = 1;
+  return true;
 }
 
 using HandBackCursor = TerminalBackend::HandBackCursor;
@@ -103,6 +130,7 @@ bool SetDisposition(int signal, void (*handler)(int), struct sigaction* previous
 }
 
 void OnEndingSignal(int signal) {
+  if (Deferred(signal)) return;
   RestoreTerminal(HandBackCursor::AtBottom);
   if (handlerState.endWithStatus && IsStatusSignal(signal)) _exit(128 + signal);
   DieBy(signal);
@@ -122,7 +150,8 @@ void OnFault(int signal, siginfo_t* info, void*) {
 // SIGTSTP: the terminal handed back, then the stop the default action makes. A process group
 // without a parent shell to resume it (an orphaned one) is not stopped by the kernel; the program
 // then simply carries on, as it does after SIGCONT.
-void OnStopRequest(int) {
+void OnStopRequest(int signal) {
+  if (Deferred(signal)) return;
   const int savedErrno = errno;
   RestoreTerminal(HandBackCursor::AtBottom);
   struct sigaction ours {};
@@ -212,8 +241,9 @@ bool InstallAll() {
   for (int signal : kFaultSignals)
     if (!Install(signal, action)) return false;
 
+  // A deferred hand-back returns to the work it interrupted, which carries on as if none came.
   action.sa_handler = OnEndingSignal;
-  action.sa_flags = SA_ONSTACK;
+  action.sa_flags = SA_ONSTACK | SA_RESTART;
   bool ignored = false;
   for (int signal : kEndingSignals)
     if (!InstallUnlessIgnored(signal, action, ignored)) return false;
@@ -231,15 +261,25 @@ bool InstallAll() {
 
 }  // namespace
 
-bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, sigset_t& maskFound) {
+bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, int keyFd) {
   handlerState.resized = 0;
   handlerState.continued = 0;
+  handlerState.woken = 0;
+  handlerState.kicked = 0;
+  handlerState.waiting = 0;
+  handlerState.anyDeferred = 0;
+  for (volatile sig_atomic_t& flag : handlerState.deferred) flag = 0;
   handlerState.wakeFd = wakeFd;
+  handlerState.keyFd = keyFd;
   handlerState.terminal = &terminal;
-  // Blocked first: InstallUnlessIgnored needs the ending signals and SIGTSTP held while it
-  // installs, and the program holds them from here on anyway.
+  // Blocked while InstallUnlessIgnored installs; any that came meanwhile are deferred once they
+  // are let in at the end.
+  sigset_t maskFound;
   BlockHandBackSignals(maskFound);
-  if (InstallAll()) return true;
+  if (InstallAll()) {
+    sigprocmask(SIG_SETMASK, &maskFound, nullptr);
+    return true;
+  }
   const int savedErrno = errno;
   // Any that came meanwhile are taken by the handlers in place, as they would have been unblocked.
   sigprocmask(SIG_SETMASK, &maskFound, nullptr);
@@ -263,6 +303,7 @@ void RemoveSignalHandlers() {
     installed.stackInstalled = false;
   }
   handlerState.wakeFd = -1;
+  handlerState.keyFd = -1;
   handlerState.terminal = nullptr;
   handlerState.jobControl = 0;
 }
@@ -285,6 +326,37 @@ void BlockHandBackSignals(sigset_t& previous) {
 }
 
 bool ContinueSignalPending() { return handlerState.continued != 0; }
+
+std::sig_atomic_t BeginWait() {
+  const std::sig_atomic_t was = handlerState.waiting;
+  handlerState.waiting = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!handlerState.anyDeferred) return was;
+  handlerState.anyDeferred = 0;
+  for (int signal = 1; signal <= kMaxSignal; ++signal) {
+    if (!handlerState.deferred[signal]) continue;
+    handlerState.deferred[signal] = 0;
+    raise(signal);  // its handler acts now
+  }
+  return was;
+}
+
+void EndWait(std::sig_atomic_t was) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  handlerState.waiting = was;
+}
+
+void TakeDeferredSignals() { EndWait(BeginWait()); }
+
+bool WakeUpPending() { return handlerState.woken != 0; }
+
+void ClearWakeUp() { handlerState.woken = 0; }
+
+bool TakeKick() {
+  if (!handlerState.kicked) return false;
+  handlerState.kicked = 0;
+  return true;
+}
 
 bool JobControlAllowed() { return handlerState.jobControl != 0; }
 

@@ -2,8 +2,12 @@
 // Every signal handler of the program, in one place (signal_handlers.cpp). The terminal backend
 // installs them all as one step of TerminalBackend::Open, before it changes the terminal, so no
 // signal ever finds raw mode without a handler that can undo it:
-// - SIGWINCH and SIGCONT only raise a flag and wake the key wait through its self-pipe; the key
-//   wait redraws. Nothing is drawn in a handler for them.
+// - SIGWINCH and SIGCONT only raise a flag and wake the key wait (its self-pipe, and its read of
+//   the terminal made non-blocking); the key wait redraws. Nothing is drawn in a handler for them.
+// - A signal that hands the terminal back acts at once only while the program waits (for a key,
+//   in a pause, for a full terminal): one that comes while it works is deferred to its next wait,
+//   so that it never finds a frame half drawn or half written. Without a mask to change around
+//   each wait, the key wait is one read of the terminal.
 // - SIGTSTP hands the terminal back and stops the process as the default action would; SIGCONT
 //   then brings raw mode and the whole screen back once the program is in the foreground again.
 // - Every other catchable signal whose default action ends the process hands the terminal back
@@ -14,6 +18,8 @@
 
 #include <signal.h>
 
+#include <csignal>
+
 namespace kestrun {
 
 class TerminalBackend;
@@ -23,11 +29,11 @@ class TerminalBackend;
 // pointer given with it to SetFaultReporter.
 using FaultReporter = int (*)(int signal, const void* faultAddress, void* context);
 
-// Installs the handlers and the alternate signal stack for `terminal`, whose key wait listens on
-// `wakeFd`, and leaves the signals BlockHandBackSignals blocks blocked, the mask found kept in
-// `maskFound`. Every call's result is checked: on a failure the mask found is put back, then the
-// handlers installed so far, and false is returned with errno set.
-bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, sigset_t& maskFound);
+// Installs the handlers and the alternate signal stack for `terminal`, whose key wait polls the
+// self-pipe `wakeFd` or reads `keyFd`, a descriptor of the terminal of its own that a wake-up makes
+// non-blocking. Every call's result is checked: on a failure the handlers installed so far are
+// put back, and false is returned with errno set.
+bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, int keyFd);
 // Puts back every disposition and the signal stack InstallSignalHandlers found.
 void RemoveSignalHandlers();
 
@@ -41,6 +47,19 @@ bool ContinueSignalPending();
 // (SIGTSTP and the ending signals; not the faults, which cannot wait), keeping the mask found in
 // `previous` for sigprocmask(SIG_SETMASK, ...). Async-signal-safe.
 void BlockHandBackSignals(sigset_t& previous);
+
+// Around every wait: from BeginWait to EndWait a hand-back acts at once, and BeginWait first
+// raises those deferred since the last wait. They nest (a handler may pause): EndWait takes what
+// BeginWait returned.
+std::sig_atomic_t BeginWait();
+void EndWait(std::sig_atomic_t was);
+// The deferred hand-backs taken now, outside a wait (when the program ends).
+void TakeDeferredSignals();
+// A wake-up came since ClearWakeUp: the key wait polls the self-pipe rather than reading.
+bool WakeUpPending();
+void ClearWakeUp();
+// Whether a wake-up made the key descriptor non-blocking since the last call (which clears it).
+bool TakeKick();
 
 // Whether SIGTSTP was not ignored when the handlers were installed: only then does Ctrl-Z suspend.
 bool JobControlAllowed();

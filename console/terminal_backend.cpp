@@ -75,12 +75,21 @@ TerminalBackend::~TerminalBackend() {
 bool TerminalBackend::Open() {
   if (open_) return true;
   undoCount_ = 0;
-  // Writes never block: the pending frames are written with the hand-back signals blocked, and
-  // a terminal that takes no more bytes is waited for with them unblocked. The descriptor is this
-  // open's alone, so the shell's own stays as it was. The terminal is the one the process already
-  // has, so opening it without blocking waits for nothing either way.
+  // Writes never block: a terminal that takes no more bytes is waited for, and a hand-back may
+  // come meanwhile. The descriptors are this open's alone, so the shell's own stays as it was.
+  // The key wait reads through one of its own, which blocks until a key comes (or a wake-up
+  // makes it non-blocking). The terminal is the one the process already has, so opening it
+  // without blocking waits for nothing either way.
   tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (tty_ < 0) return false;
+  ttyKeys_ = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (ttyKeys_ < 0) {
+    const int savedErrno = errno;
+    close(tty_);
+    tty_ = -1;
+    errno = savedErrno;
+    return false;
+  }
   undo_[undoCount_++] = &TerminalBackend::CloseTerminalDevice;
   if (tcgetattr(tty_, &saved_) != 0) return Fail();
   raw_ = RawModes(saved_);
@@ -110,13 +119,11 @@ bool TerminalBackend::Open() {
   heldScanCode_ = -1;
 
   // The handlers come before the first change to the terminal, so that no signal finds raw mode
-  // without one.
-  // The signals that hand the terminal back are let in only while the program waits (ppoll sets
-  // the mask for the wait alone): so none comes in the middle of a frame being drawn or written,
-  // and writing a frame needs no change of mask around it. Installing the handlers blocks them.
-  if (!InstallSignalHandlers(*this, wakeWrite_, waitMask_)) return Fail();
+  // without one. A signal that hands the terminal back acts at once only while the program waits,
+  // so none comes in the middle of a frame being drawn or written (console/signal_handlers.h).
+  if (!InstallSignalHandlers(*this, wakeWrite_, ttyKeys_)) return Fail();
   undo_[undoCount_++] = &TerminalBackend::RemoveHandlers;
-  undo_[undoCount_++] = &TerminalBackend::UnblockHandBackSignals;
+  undo_[undoCount_++] = &TerminalBackend::TakeDeferredHandBacks;
   jobControl_ = JobControlAllowed();
 
   restored_ = 0;
@@ -147,8 +154,9 @@ void TerminalBackend::UndoSetup() {
 }
 
 void TerminalBackend::CloseTerminalDevice() {
+  close(ttyKeys_);
   close(tty_);
-  tty_ = -1;
+  tty_ = ttyKeys_ = -1;
 }
 
 void TerminalBackend::CloseWakePipe() {
@@ -159,8 +167,8 @@ void TerminalBackend::CloseWakePipe() {
 
 void TerminalBackend::RemoveHandlers() { RemoveSignalHandlers(); }
 
-// A hand-back signal that came while they were blocked is taken now, with the terminal restored.
-void TerminalBackend::UnblockHandBackSignals() { sigprocmask(SIG_SETMASK, &waitMask_, nullptr); }
+// A hand-back signal deferred since the last wait is taken now, with the terminal restored.
+void TerminalBackend::TakeDeferredHandBacks() { TakeDeferredSignals(); }
 
 void TerminalBackend::Close(const Screen& finalScreen) {
   if (!open_) return;
@@ -281,10 +289,9 @@ void TerminalBackend::PresentOverInterrupted(const Screen& screen) {
 }
 
 // The program is about to wait, pause or end: the frames presented since the last write go out,
-// in one write unless the terminal takes fewer bytes at a time. The hand-back signals are blocked
-// outside the waits, so that a hand-back finds every pending byte either written or not, never a
-// write under way; a wait for a full terminal lets them in, with the count of bytes written up to
-// date.
+// in one write unless the terminal takes fewer bytes at a time. A hand-back acts only in a wait,
+// so it finds every pending byte either written or not, never a write under way; a wait for a
+// full terminal lets it act, with the count of bytes written up to date.
 bool TerminalBackend::WritePending() {
   if (!undrawn_ && pendingWritten_ >= pendingEnd_) return true;
   const std::sig_atomic_t nested = presenting_;
@@ -312,8 +319,9 @@ void TerminalBackend::WritePendingBlocked() {
     } else if (written < 0 && errno == EAGAIN) {
       // A hand-back may come while the terminal is full; it writes the rest itself.
       pollfd ready{tty_, POLLOUT, 0};
-      const timespec timeout{0, 100'000'000};
-      ppoll(&ready, 1, &timeout, &waitMask_);
+      const std::sig_atomic_t was = BeginWait();
+      poll(&ready, 1, 100);
+      EndWait(was);
     } else {
       return;  // the terminal is gone; the key wait finds out and ends the program
     }
@@ -419,8 +427,19 @@ int TerminalBackend::ReadKeyCode() {
       continue;
     }
     WritePending();  // the program waits now: what it presented goes out
+    const std::sig_atomic_t was = BeginWait();
+    if (decoder_.Deadline() == kNoDeadline && !WakeUpPending()) {
+      // The usual wait: one read, which blocks until a key comes or a wake-up makes it return.
+      const bool keys = ReadInput(ttyKeys_);
+      EndWait(was);
+      if (!keys && TakeKick()) fcntl(ttyKeys_, F_SETFL, 0);  // the wake-up is taken below
+      continue;
+    }
+    // Anything woken for from here on writes to the self-pipe, which this wait polls.
+    ClearWakeUp();
     pollfd waits[2] = {{tty_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     const int ready = WaitForInput(waits);
+    EndWait(was);
     if (ready < 0) throw ProgramExit{kHangUpStatus};
     if (ready == 0) {
       decoder_.Tick(MonotonicNow());
@@ -432,7 +451,7 @@ int TerminalBackend::ReadKeyCode() {
       if (background_) continue;
     }
     if (waits[0].revents & POLLIN) {
-      ReadInput();
+      ReadInput(tty_);
     } else if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       throw ProgramExit{kHangUpStatus};
     }
@@ -446,15 +465,14 @@ int TerminalBackend::ReadKeyCode() {
 int TerminalBackend::WaitForInput(pollfd (&waits)[2]) {
   struct InputWait {
     pollfd* waits;
-    const sigset_t* mask;
     MonotonicTime Now() { return MonotonicNow(); }
     int Sleep(MonotonicTime until) {
       const timespec timeout = PollTimeout(until, MonotonicNow());
-      return Checked(ppoll(waits, 2, until == kNoDeadline ? nullptr : &timeout, mask));
+      return Checked(ppoll(waits, 2, until == kNoDeadline ? nullptr : &timeout, nullptr));
     }
     int Look() { return Checked(poll(waits, 2, 0)); }
     static int Checked(int ready) { return ready < 0 && errno == EINTR ? 0 : ready; }
-  } wait{waits, &waitMask_};
+  } wait{waits};
   return WaitUntil(decoder_.Deadline(), wait);
 }
 
@@ -471,19 +489,19 @@ void TerminalBackend::TakeWaitingInput() {
     }
     if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{kHangUpStatus};
     if (!(ready.revents & POLLIN)) return;
-    ReadInput();
+    ReadInput(tty_);
   }
 }
 
-void TerminalBackend::ReadInput() {
+bool TerminalBackend::ReadInput(int fd) {
   char bytes[4096];
-  const ssize_t count = read(tty_, bytes, sizeof bytes);
+  const ssize_t count = read(fd, bytes, sizeof bytes);
   if (count > 0) {
     inputLookedAt_ = MonotonicNow();
     decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), inputLookedAt_);
-    return;
+    return true;
   }
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   // End of input (0) or a terminal that hung up (EIO): no key will ever come.
   throw ProgramExit{kHangUpStatus};
 }
@@ -493,7 +511,11 @@ void TerminalBackend::ReadInput() {
 void TerminalBackend::WaitInBackground() {
   pollfd wake{wakeRead_, POLLIN, 0};
   const timespec timeout{0, kBackgroundCheckMs * 1'000'000L};
-  if (ppoll(&wake, 1, &timeout, &waitMask_) > 0) DrainWakeups();
+  ClearWakeUp();
+  const std::sig_atomic_t was = BeginWait();
+  const int ready = ppoll(&wake, 1, &timeout, nullptr);
+  EndWait(was);
+  if (ready > 0) DrainWakeups();
   Present(lastScreen_);
 }
 
@@ -517,7 +539,9 @@ void TerminalBackend::Pause(int milliseconds) {
     WritePending();
   }
   // From when the screen is out, so that it shows for the whole time.
-  PauseUntil(MonotonicNow() + std::chrono::milliseconds(milliseconds), open_ ? &waitMask_ : nullptr);
+  const std::sig_atomic_t was = BeginWait();
+  PauseUntil(MonotonicNow() + std::chrono::milliseconds(milliseconds));
+  EndWait(was);
 }
 
 // On a pseudo-terminal the bytes written reach the other side only when the kernel's worker that

@@ -28,8 +28,8 @@ class TerminalBackend final : public ConsoleBackend {
   // Hands the terminal back (after what was last presented) if Close was never called.
   ~TerminalBackend() override;
 
-  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h), holds the signals
-  // that hand the terminal back until the program waits for a key or pauses, and only then takes
+  // Opens /dev/tty, installs the signal handlers (console/signal_handlers.h; a signal that hands
+  // the terminal back acts only while the program waits for a key or pauses), and only then takes
   // the terminal into raw mode (Ctrl-C arrives as 3). Each step's undoing is registered as the
   // step is made, so a failure undoes exactly what was done. False, with errno set, when there
   // is no controlling terminal or a step fails.
@@ -86,7 +86,7 @@ class TerminalBackend final : public ConsoleBackend {
   void CloseTerminalDevice();
   void CloseWakePipe();
   void RemoveHandlers();
-  void UnblockHandBackSignals();
+  void TakeDeferredHandBacks();
   bool ApplyModes();
   void RestoreModes();
   bool InForeground() const;
@@ -105,18 +105,19 @@ class TerminalBackend final : public ConsoleBackend {
   void HandOverLastWrite() const;
   int WaitForInput(pollfd (&waits)[2]);
   void TakeWaitingInput();
-  void ReadInput();
+  // Reads what waits in the terminal through `fd` into the decoder: false when nothing came.
+  bool ReadInput(int fd);
   void WaitInBackground();
   void DrainWakeups() const;
 
   std::array<Undo, kMaxSetupSteps> undo_{};
   int undoCount_ = 0;
   int tty_ = -1;
+  int ttyKeys_ = -1;   // the key wait's own, blocking unless a wake-up made it non-blocking
   int wakeRead_ = -1;  // the self-pipe a resize writes to
   int wakeWrite_ = -1;
   termios saved_{};  // the modes found at Open, put back exactly at the end
   termios raw_{};
-  sigset_t waitMask_{};  // the signal mask found at Open, which the waits use
   volatile std::sig_atomic_t open_ = 0;
   volatile std::sig_atomic_t restored_ = 1;
   // Set while Present or a write works on the pending frames: a fatal signal's Present that comes

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -465,6 +466,28 @@ TEST(TerminalBackendTest, AResizeRedrawsEverythingOrShowsTheSizeNotice) {
   EXPECT_TRUE(session.Wait().exited);
 }
 
+// The key wait is one read of the terminal: a resize must end it whether it comes while the
+// program works, while it reads or just before, and each is drawn without a key.
+TEST(TerminalBackendTest, AResizeAtAnyMomentAroundTheKeyWaitIsDrawnWithoutAKey) {
+  PtySession session([] {
+    TerminalBackend terminal;
+    if (!terminal.Open()) return 10;
+    terminal.Present(ScreenWith("READY"));
+    return ReportKeysUntilX(terminal, Screen{});
+  });
+  ASSERT_TRUE(session.WaitFor("READY"));
+  std::mt19937 random(15);
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t from = session.Output().size();
+    session.Send("k");
+    usleep(static_cast<useconds_t>(random() % 400));  // from before the key is read to long after
+    kill(session.Child(), SIGWINCH);
+    ASSERT_TRUE(session.WaitFor("READY", from, 2s)) << "round " << round;
+  }
+  session.Send("x");
+  EXPECT_TRUE(session.Wait().exited);
+}
+
 TEST(TerminalBackendTest, BellsGoOutWithTheNextPresentOncePerBeep) {
   PtySession session([] {
     TerminalBackend terminal;
@@ -635,16 +658,27 @@ TEST(TerminalBackendTest, CloseUndoesEveryStep) {
   PtySession session([] {
     const int freeBefore = LowestFreeDescriptor();
     const auto handlersBefore = Handlers();
+    sigset_t maskBefore, mask;
+    sigprocmask(SIG_SETMASK, nullptr, &maskBefore);
+    const auto sameMask = [&] {
+      sigprocmask(SIG_SETMASK, nullptr, &mask);
+      for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&mask, signal) != sigismember(&maskBefore, signal)) return 0;
+      return 1;
+    };
     TerminalBackend terminal;
     if (!terminal.Open()) return 10;
     PtySession::Report(Handlers() != handlersBefore ? 1 : 0);
+    PtySession::Report(sameMask());
     terminal.Close(Screen{});
     PtySession::Report(LowestFreeDescriptor() == freeBefore ? 1 : 0);
     PtySession::Report(Handlers() == handlersBefore ? 1 : 0);
+    PtySession::Report(sameMask());
     return 0;
   });
   ASSERT_TRUE(session.Wait().exited);
-  EXPECT_EQ(session.Reports(), (std::vector<int>{1, 1, 1})) << "installed while open; all back after Close";
+  EXPECT_EQ(session.Reports(), (std::vector<int>{1, 1, 1, 1, 1}))
+      << "installed while open, no signal blocked; all back after Close";
   ExpectSameModes(session.Modes(), session.StartModes());
 }
 
