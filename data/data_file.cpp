@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <span>
 #include <cerrno>
 #include <cstddef>
 
@@ -100,6 +101,7 @@ void LoadRecords(RecordStore& records, int dataFile) {
     throw;
   }
   close(dataFile);
+  records.States.Build(std::span<const AreaRecord>(records.RecordTable.data(), static_cast<std::size_t>(records.RecordCount)));
 }
 
 }  // namespace kestrun

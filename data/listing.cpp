@@ -82,8 +82,9 @@ void ForEachGroup(Table table, Visit visit) {
 // `matches(line, record)`. `mayMatch(line)` is false only for lines that cannot match, and is
 // cheap: the lines are run over with it alone, and only a line it lets through has its group
 // looked at (from the record above it to the group's end), the Kind tested and the lines asked.
-template <typename MayMatch, typename Matches>
-void AddMatchingGroups(Table table, ViewMode mode, MayMatch mayMatch, Matches matches, ResultWriter& writer) {
+// `next(line)` is the first line at or after `line` that mayMatch lets through, or the table's end.
+template <typename MayMatch, typename Matches, typename Next>
+void AddMatchingGroups(Table table, ViewMode mode, MayMatch mayMatch, Matches matches, ResultWriter& writer, Next next) {
   const KindRange kinds = KindRangeOf(mode);
   const LineHeadTest continuation = StateHeadTest('Z', 'Z');
   const auto continues = [&](const AreaRecord& line) { return continuation.Passes(LineHeadTest::HeadOf(line)); };
@@ -92,7 +93,7 @@ void AddMatchingGroups(Table table, ViewMode mode, MayMatch mayMatch, Matches ma
   const AreaRecord* line = tableStart;
   // Every line before `line` is either in a group dealt with or one mayMatch turned down.
   for (;;) {
-    while (line < tableEnd && !mayMatch(*line)) ++line;
+    line = next(line);
     if (line == tableEnd) return;
     const AreaRecord* record = line;
     while (record > tableStart && continues(*record)) --record;
@@ -107,6 +108,15 @@ void AddMatchingGroups(Table table, ViewMode mode, MayMatch mayMatch, Matches ma
     }
     line = groupEnd;
   }
+}
+
+template <typename MayMatch, typename Matches>
+void AddMatchingGroups(Table table, ViewMode mode, MayMatch mayMatch, Matches matches, ResultWriter& writer) {
+  const AreaRecord* const tableEnd = table.data() + table.size();
+  AddMatchingGroups(table, mode, mayMatch, matches, writer, [&](const AreaRecord* line) {
+    while (line < tableEnd && !mayMatch(*line)) ++line;
+    return line;
+  });
 }
 
 CallingCodes KnownCallingCodes(Table table) {
@@ -176,9 +186,17 @@ void BuildListing(Listing& listing, const RecordStore& records, ViewMode mode) {
     listing.ResultCount = count;
   } else {
     const TextRule rule(search);
-    AddMatchingGroups(
-        table, mode, [&](const AreaRecord& line) { return rule.MayMatch(line); },
-        [&](const AreaRecord& line, const AreaRecord&) { return rule.Matches(line); }, writer);
+    const auto mayMatch = [&](const AreaRecord& line) { return rule.MayMatch(line); };
+    const auto matches = [&](const AreaRecord& line, const AreaRecord&) { return rule.Matches(line); };
+    if (IsStateColumnText(search) && records.States.Covers(static_cast<int>(table.size()))) {
+      // Only the lines of that State, and those the rule looks at whole, can match.
+      StateIndex::Candidates candidates = records.States.For(search[0], search[1]);
+      AddMatchingGroups(table, mode, mayMatch, matches, writer, [&](const AreaRecord* line) {
+        return table.data() + candidates.Next(static_cast<int>(line - table.data()));
+      });
+    } else {
+      AddMatchingGroups(table, mode, mayMatch, matches, writer);
+    }
     if (listing.ResultCount == 0) AddNumberMatches(table, mode, search, writer);
   }
   listing.EntryCount = listing.ResultCount;

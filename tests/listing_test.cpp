@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,41 @@ TEST_F(SearchTest, TwoCharacterStateAbbreviationsMatchOnlyInTheStateColumn) {
     Search(c.search);
     EXPECT_EQ(Listed(WholeDatabase), c.expected) << c.search;
   }
+}
+
+// The loaded table keeps its lines by State: a state search through it lists exactly what a
+// search line by line does, continuation lines, lines that are not usual and mixed case included.
+TEST_F(SearchTest, AStateSearchThroughTheIndexListsWhatTheLineByLineSearchDoes) {
+  Add("33", "3", "ZZ", "Corsica");  // continues France
+  Add("", "1", "TX", "No code");
+  Add("9", "1", "TX", "Short code");
+  Add("210", "", "TX", "No kind");
+  Add("210", "1", "T", "Short state");
+  Add("210", "1", "5X", "Not letters");
+  Add("830", "2", "tx", "Lower case");
+  Add("830", "1", "ZZ", "Continues lower case");
+  std::vector<std::string> searches;
+  for (std::string_view pair : StateAbbreviations) searches.emplace_back(pair);
+  for (std::string_view pair : ProvinceAbbreviations) searches.emplace_back(pair);
+  const ViewMode modes[] = {AllAreaCodes, UsAreaCodes, NonUsAreaCodes, CountryCodes, WholeDatabase};
+  const auto listAll = [&] {
+    std::vector<Names> all;
+    for (const std::string& search : searches)
+      for (ViewMode mode : modes) {
+        Search(search);
+        all.push_back(Listed(mode));
+      }
+    return all;
+  };
+  ASSERT_FALSE(state->records.States.Covers(state->records.RecordCount));
+  const std::vector<Names> byLine = listAll();
+  state->records.States.Build(std::span<const AreaRecord>(state->records.RecordTable.data(),
+                                                          static_cast<std::size_t>(state->records.RecordCount)));
+  ASSERT_TRUE(state->records.States.Covers(state->records.RecordCount));
+  EXPECT_EQ(listAll(), byLine);
+  Search("TX");
+  EXPECT_EQ(Listed(WholeDatabase), (Names{"Austin", "Dallas", "Split from 512", "Lower case", "Continues lower case"}))
+      << "TX in the State column of a usual line, in either case, with the lines that continue it";
 }
 
 TEST_F(SearchTest, OtherLengthsMatchAnywhereInTheUpperCasedRecord) {
