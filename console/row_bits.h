@@ -2,6 +2,7 @@
 // One bit per column of a screen row (bit 0 for column 1), so that the renderer weighs a row's
 // cells a word at a time: runs, counts and the cells of a kind are a few word operations each.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -185,6 +186,109 @@ inline CellKinds KindsOf(const Cell* cells, bool wide) {
   return {join(wideWords), join(recolourWords)};
 #else
   return KindsOfByFlags(cells, wide);
+#endif
+}
+
+// The blanks of a row of cells (code 0x00 or 0x20) on each background (attribute bits 4 to 6).
+struct BackgroundBlanks {
+  std::array<std::uint8_t, 8> on{};
+  int count = 0;
+};
+
+// Most rows have their blanks on one or two backgrounds: the lowest and the highest among them,
+// found without branches, tell which.
+struct BlankSpread {
+  int count = 0;
+  std::uint8_t lowest = 0xff, highest = 0;  // as attribute bits
+};
+
+inline BlankSpread BlankSpreadOf(const Cell* cells) {
+  std::uint8_t blanks = 0, lowest = 0xff, highest = 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
+    blanks = static_cast<std::uint8_t>(blanks + blank);
+    lowest = std::min(lowest, static_cast<std::uint8_t>(back | static_cast<std::uint8_t>(blank - 1)));
+    highest = std::max(highest, static_cast<std::uint8_t>(back & static_cast<std::uint8_t>(-blank)));
+  }
+  return {blanks, lowest, highest};
+}
+
+// A cell at a time past the spread: those on the two, and only where that is not all of them,
+// each on its own.
+inline BackgroundBlanks BackgroundBlanksByCells(const Cell* cells) {
+  const BlankSpread spread = BlankSpreadOf(cells);
+  BackgroundBlanks counts;
+  counts.count = spread.count;
+  if (spread.count == 0) return counts;
+  if (spread.lowest == spread.highest) {
+    counts.on[spread.lowest >> 4] = static_cast<std::uint8_t>(spread.count);
+    return counts;
+  }
+  std::uint8_t onLowest = 0, onHighest = 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
+    onLowest = static_cast<std::uint8_t>(onLowest + (blank & (back == spread.lowest)));
+    onHighest = static_cast<std::uint8_t>(onHighest + (blank & (back == spread.highest)));
+  }
+  if (onLowest + onHighest == spread.count) {
+    counts.on[spread.lowest >> 4] = onLowest;
+    counts.on[spread.highest >> 4] = onHighest;
+    return counts;
+  }
+  for (std::size_t index = 0; index < kScreenColumns; ++index)
+    if ((cells[index].code & 0xdf) == 0) ++counts.on[(cells[index].attribute >> 4) & 7];
+  return counts;
+}
+
+// Past the spread eight cells at a step where the processor has SSE2, a cell a 16-bit lane of
+// its background and the code's bits that a blank lacks: a pass counts the blanks on one
+// background and finds the next higher one among the cells, from the lowest on; those on the
+// highest are what is left.
+inline BackgroundBlanks BackgroundBlanksOf(const Cell* cells) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns % 8 == 0, "whole steps of eight cells");
+  const BlankSpread spread = BlankSpreadOf(cells);
+  BackgroundBlanks counts;
+  counts.count = spread.count;
+  if (spread.count == 0) return counts;
+  // Lanes folded into lane 0 by halves.
+  auto fold = [](__m128i lanes, auto join) {
+    lanes = join(lanes, _mm_shuffle_epi32(lanes, 0x4e));
+    lanes = join(lanes, _mm_shuffle_epi32(lanes, 0xb1));
+    lanes = join(lanes, _mm_shufflelo_epi16(lanes, 0xb1));
+    return static_cast<std::uint16_t>(_mm_cvtsi128_si32(lanes));
+  };
+  const __m128i kept = _mm_set1_epi16(0x70df);
+  const int high = spread.highest << 8;
+  int left = spread.count;
+  for (int back = spread.lowest << 8; back != high;) {
+    // Lanes moved so that those above `back` with any code on it come first as signed lanes:
+    // the least of them is the next background with blanks, or one without (a code on it),
+    // past which a pass looks again.
+    int above = back | 0xff, next = 0;
+    __m128i on = _mm_set1_epi16(static_cast<short>(back));
+    __m128i here = _mm_setzero_si128();
+    do {
+      const __m128i past = _mm_set1_epi16(static_cast<short>(0x7fff - above));
+      __m128i least = _mm_set1_epi16(0x7fff);
+      for (std::size_t at = 0; at < kScreenColumns; at += 8) {
+        const __m128i eight = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at)), kept);
+        here = _mm_sub_epi16(here, _mm_cmpeq_epi16(eight, on));
+        least = _mm_min_epi16(least, _mm_add_epi16(eight, past));
+      }
+      next = static_cast<std::uint16_t>(fold(least, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); }) - (0x7fff - above));
+      above = next | 0xff;
+      on = _mm_set1_epi16(-1);  // no lane: the blanks on `back` are counted once
+    } while ((next & 0xff) != 0);
+    const int onBack = fold(here, [](__m128i a, __m128i b) { return _mm_add_epi16(a, b); });
+    counts.on[static_cast<std::size_t>(back >> 12)] = static_cast<std::uint8_t>(onBack);
+    left -= onBack;
+    back = next;
+  }
+  counts.on[static_cast<std::size_t>(high >> 12)] = static_cast<std::uint8_t>(left);
+  return counts;
+#else
+  return BackgroundBlanksByCells(cells);
 #endif
 }
 

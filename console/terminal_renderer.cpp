@@ -605,42 +605,7 @@ TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int r
 }
 
 TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row) {
-  const Cell* cells = RowCells(screen, row);
-  // Most rows have their blanks on one or two backgrounds: the lowest and the highest tell which,
-  // and what is left is counted one by one. All without branches, many cells a step.
-  std::uint8_t blanks = 0, lowest = 0xff, highest = 0;
-  for (std::size_t index = 0; index < kScreenColumns; ++index) {
-    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
-    blanks = static_cast<std::uint8_t>(blanks + blank);
-    lowest = std::min(lowest, static_cast<std::uint8_t>(back | static_cast<std::uint8_t>(blank - 1)));
-    highest = std::max(highest, static_cast<std::uint8_t>(back & static_cast<std::uint8_t>(-blank)));
-  }
-  return CountBlanks(cells, blanks, lowest, highest);
-}
-
-TerminalRenderer::RowBlanks TerminalRenderer::CountBlanks(const Cell* cells, std::uint8_t blanks, std::uint8_t lowest,
-                                                         std::uint8_t highest) {
-  RowBlanks counts;
-  counts.count = blanks;
-  if (blanks == 0) return counts;
-  if (lowest == highest) {
-    counts.on[lowest >> 4] = blanks;
-    return counts;
-  }
-  std::uint8_t onLowest = 0, onHighest = 0;
-  for (std::size_t index = 0; index < kScreenColumns; ++index) {
-    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
-    onLowest = static_cast<std::uint8_t>(onLowest + (blank & (back == lowest)));
-    onHighest = static_cast<std::uint8_t>(onHighest + (blank & (back == highest)));
-  }
-  if (onLowest + onHighest == blanks) {
-    counts.on[lowest >> 4] = onLowest;
-    counts.on[highest >> 4] = onHighest;
-    return counts;
-  }
-  for (std::size_t index = 0; index < kScreenColumns; ++index)
-    if (Blank(cells[index].code)) ++counts.on[static_cast<std::size_t>(Attribute::Back(cells[index].attribute))];
-  return counts;
+  return BackgroundBlanksOf(RowCells(screen, row));
 }
 
 int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const {
@@ -742,16 +707,43 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     return false;
   };
   if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blanks[index].count; })) return choice;
+  // The per-row counts summed as sixteen-bit lanes, the even backgrounds' and the odd ones'.
+  std::uint64_t evenOn = 0, oddOn = 0;
+  for (int row = 1; row <= rowsShown; ++row) {
+    const auto& counts = blanks[static_cast<std::size_t>(row)].on;
+    std::uint64_t on = 0;  // background c's count in byte c
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&on, counts.data(), sizeof on);
+    } else {
+      for (std::size_t colour = 0; colour < counts.size(); ++colour) on |= std::uint64_t{counts[colour]} << (8 * colour);
+    }
+    evenOn += on & 0x00ff00ff00ff00ffu;
+    oddOn += (on >> 8) & 0x00ff00ff00ff00ffu;
+  }
   std::array<int, 8> blanksOn{};
-  for (int row = 1; row <= rowsShown; ++row)
-    for (std::size_t colour = 0; colour < blanksOn.size(); ++colour) blanksOn[colour] += blanks[static_cast<std::size_t>(row)].on[colour];
+  for (std::size_t colour = 0; colour < blanksOn.size(); ++colour)
+    blanksOn[colour] = static_cast<int>(((colour % 2 == 0 ? evenOn : oddOn) >> (colour / 2 * 16)) & 0xffff);
   const auto back = static_cast<int>(std::max_element(blanksOn.begin(), blanksOn.end()) - blanksOn.begin());
-  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blanks[index].on[static_cast<std::size_t>(back)]; }))
-    return choice;
+  // After the clear in that colour a row costs at least its cells not blank in it, their bytes
+  // past the first, a move and a colour. Where the clear and the rows from r, as weighed, cost
+  // more than drawing what changes in them by as much as any rows just above r could save at
+  // most so, no clear from a row above r wins. saving[r], that most for the rows q..r-1 of every
+  // q, for every r in one pass from the top.
+  const int clearLength = static_cast<int>(dialect_.clear.Length());
+  std::array<int, kScreenRows + 2> saving{};
+  for (int row = 1, ending = 0; row <= rowsShown; ++row) {
+    const auto index = static_cast<std::size_t>(row);
+    const int drawn = kScreenColumns - blanks[index].on[static_cast<std::size_t>(back)];
+    const int least = drawn == 0 ? 0 : drawn + wideBytes[index] + kEstimatedMove + kEstimatedColour;
+    ending = std::max(ending, 0) + changing[index] - least;
+    saving[index + 1] = std::max(ending, 0);
+  }
   // Clearing from a row redraws everything below it: rows are weighed from the bottom up, and
-  // once what is below a row costs more than the whole diff no row above it can win.
+  // once what is below a row costs more than the whole diff, or more than clearing any rows above
+  // can make up for, no row above it can win.
   int firstWeighed = rowsShown + 1;
-  for (int below = 0; firstWeighed > 1 && below < choice.diffBytes;) {
+  for (int below = 0, changingBelow = 0; firstWeighed > 1 && below < choice.diffBytes &&
+                                         clearLength + below - changingBelow < saving[static_cast<std::size_t>(firstWeighed)];) {
     --firstWeighed;
     const auto index = static_cast<std::size_t>(firstWeighed);
     // A row all blank on that background needs nothing after the clear.
@@ -759,6 +751,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     if (same[index] && !allBlank) facts[index] = FactsOf(screen, firstWeighed);
     written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, facts[index], back);
     below += written[index];
+    changingBelow += changing[index];
   }
   // The row from which clearing and drawing what is not blank beats drawing what changes.
   int cost = static_cast<int>(dialect_.clear.Length());

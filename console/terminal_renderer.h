@@ -132,15 +132,9 @@ class TerminalRenderer {
     int wideBytes = 0;  // the bytes past the first of the glyphs of all `wide` cells
   };
   // The blanks of one screen row per background.
-  struct RowBlanks {
-    std::array<std::uint8_t, 8> on{};
-    int count = 0;
-  };
+  using RowBlanks = BackgroundBlanks;
   RowFacts FactsOf(const Screen& screen, int row) const;
   static RowBlanks BlanksOf(const Screen& screen, int row);
-  // The counts of the blanks of `cells`, `blanks` of them with backgrounds from `lowest` to `highest`
-  // (as attribute bits).
-  static RowBlanks CountBlanks(const Cell* cells, std::uint8_t blanks, std::uint8_t lowest, std::uint8_t highest);
   // About the bytes RenderRow sends for the cells `drawn` marks: a move before each run of them,
   // a colour wherever it changes, the glyphs.
   int EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const;

@@ -132,5 +132,45 @@ TEST(RowBitsTest, CellsWhereAWordMatchesAreTheSameSixteenAtAStepAsOneAtATime) {
   }
 }
 
+TEST(RowBitsTest, BlanksPerBackgroundAreTheSameEightAtAStepAsOneAtATime) {
+  // Besides the rows as they come (blanks on up to three backgrounds), the same rows with every
+  // background one, or one of two, or no blank at all: each way the counts are found.
+  std::vector<std::array<Cell, kScreenColumns>> rows;
+  for (const auto& row : CellRows()) {
+    rows.push_back(row);
+    auto oneBack = row, twoBacks = row, noBlank = row;
+    for (std::size_t index = 0; index < row.size(); ++index) {
+      oneBack[index].attribute = static_cast<std::uint8_t>((row[index].attribute & 0x8f) | 0x30);
+      twoBacks[index].attribute = static_cast<std::uint8_t>((row[index].attribute & 0x8f) | ((row[index].attribute & 0x10) != 0 ? 0x60 : 0x20));
+      if ((noBlank[index].code & 0xdf) == 0) noBlank[index].code = 0x21;
+    }
+    rows.insert(rows.end(), {oneBack, twoBacks, noBlank});
+  }
+  // Blanks on three backgrounds with glyphs on those between, below and above them.
+  std::array<Cell, kScreenColumns> between{};
+  for (std::size_t index = 0; index < between.size(); ++index) {
+    const auto back = static_cast<std::uint8_t>(index % 8);
+    const bool blank = back == 1 || back == 4 || back == 6;
+    between[index] = Cell{static_cast<std::uint8_t>(blank ? (index % 3 == 0 ? 0 : ' ') : 'A' + index % 26), static_cast<std::uint8_t>(back << 4 | 7)};
+  }
+  rows.push_back(between);
+  for (const auto& row : rows) {
+    std::array<int, 8> on{};
+    int count = 0;
+    for (const Cell& cell : row) {
+      const bool blank = cell.code == ' ' || cell.code == 0;
+      count += blank;
+      on[static_cast<std::size_t>((cell.attribute >> 4) & 7)] += blank;
+    }
+    const BackgroundBlanks blanks = BackgroundBlanksOf(row.data()), byCells = BackgroundBlanksByCells(row.data());
+    EXPECT_EQ(blanks.count, count);
+    EXPECT_EQ(byCells.count, count);
+    for (std::size_t back = 0; back < on.size(); ++back) {
+      EXPECT_EQ(blanks.on[back], on[back]) << "background " << back;
+      EXPECT_EQ(byCells.on[back], on[back]) << "background " << back;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrun
