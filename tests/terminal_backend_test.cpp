@@ -59,20 +59,24 @@ void ExpectSameModes(const termios& a, const termios& b) {
   EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
 }
 
-// The write calls this process has made so far, as the kernel counts them; -1 when it does not,
-// or when the sanitizers' own write calls are counted with them.
-int WriteCalls() {
+// A count the kernel keeps of this process's input and output (/proc/self/io), by its key; -1
+// when it keeps none, or when the sanitizers' own calls are counted with the program's.
+long ProcessIoCount(std::string_view wanted) {
 #if defined(KESTRUN_SANITIZED)
+  static_cast<void>(wanted);
   return -1;
 #else
   std::ifstream io("/proc/self/io");
   std::string key;
   long value = 0;
   while (io >> key >> value)
-    if (key == "syscw:") return static_cast<int>(value);
+    if (key == wanted) return value;
   return -1;
 #endif
 }
+
+// The write calls this process has made so far.
+int WriteCalls() { return static_cast<int>(ProcessIoCount("syscw:")); }
 
 constexpr std::string_view kHandBackAtBottom = "\x1b[0m\x1b[25;1H\x1b[?25h\x1b[?7h";
 
@@ -317,19 +321,8 @@ Screen ChangedEverywhere(int number) {
   return screen;
 }
 
-// The bytes this process has written so far, as the kernel counts them; -1 as for WriteCalls.
-long WrittenBytes() {
-#if defined(KESTRUN_SANITIZED)
-  return -1;
-#else
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long value = 0;
-  while (io >> key >> value)
-    if (key == "wchar:") return value;
-  return -1;
-#endif
-}
+// The bytes this process has written so far.
+long WrittenBytes() { return ProcessIoCount("wchar:"); }
 
 TEST(TerminalBackendTest, ScreensPresentedBetweenWaitsCostTheTerminalOneFrame) {
   constexpr int kScreens = 16;  // each changes every cell: tens of kilobytes drawn
