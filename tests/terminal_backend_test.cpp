@@ -48,6 +48,14 @@ int ReportKeysUntilX(TerminalBackend& terminal, const Screen& finalScreen) {
   return 0;
 }
 
+// A session's program that shows READY, then reports each key until an x.
+int ShowReadyAndReportKeysUntilX() {
+  TerminalBackend terminal;
+  if (!terminal.Open()) return 10;
+  terminal.Present(ScreenWith("READY"));
+  return ReportKeysUntilX(terminal, Screen{});
+}
+
 void ExpectSameModes(const termios& a, const termios& b) {
   EXPECT_EQ(a.c_iflag, b.c_iflag);
   EXPECT_EQ(a.c_oflag, b.c_oflag);
@@ -411,12 +419,7 @@ TEST(TerminalBackendTest, FramesNotYetWrittenAtAStopGoOutBeforeTheHandBackNeverA
 }
 
 TEST(TerminalBackendTest, KeysTypedIntoTheTerminalComeOutAsCodes) {
-  PtySession session([] {
-    TerminalBackend terminal;
-    if (!terminal.Open()) return 10;
-    terminal.Present(ScreenWith("READY"));
-    return ReportKeysUntilX(terminal, Screen{});
-  });
+  PtySession session(ShowReadyAndReportKeysUntilX);
   ASSERT_TRUE(session.WaitFor("READY"));
   session.Send("q\x1b[A\x1bOP\x1b[6~\xc3\xa9");  // the last is é in UTF-8, code 130
   usleep(20000);
@@ -462,12 +465,7 @@ TEST(TerminalBackendTest, AResizeRedrawsEverythingOrShowsTheSizeNotice) {
 // The key wait is one read of the terminal: a resize must end it whether it comes while the
 // program works, while it reads or just before, and each is drawn without a key.
 TEST(TerminalBackendTest, AResizeAtAnyMomentAroundTheKeyWaitIsDrawnWithoutAKey) {
-  PtySession session([] {
-    TerminalBackend terminal;
-    if (!terminal.Open()) return 10;
-    terminal.Present(ScreenWith("READY"));
-    return ReportKeysUntilX(terminal, Screen{});
-  });
+  PtySession session(ShowReadyAndReportKeysUntilX);
   ASSERT_TRUE(session.WaitFor("READY"));
   std::mt19937 random(15);
   for (int round = 0; round < 40; ++round) {
