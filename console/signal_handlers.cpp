@@ -1,8 +1,8 @@
 #include "console/signal_handlers.h"
 
 // What a handler here may enter, and nothing else (each is async-signal-safe):
-// - the system calls write, fcntl(F_SETFL), poll, ppoll, raise, kill, sigaction, sigprocmask, tcsetattr,
-//   tcgetpgrp, getpgrp, ioctl(TIOCGWINSZ), clock_gettime, clock_nanosleep and _exit;
+// - the system calls write, fcntl(F_SETFL), poll, ppoll, raise, kill, sigaction, sigprocmask,
+//   tcsetattr, tcgetpgrp, getpgrp, ioctl(TIOCGWINSZ), clock_gettime, clock_nanosleep and _exit;
 // - TerminalBackend::RestoreFromSignal, Present and Pause, which use only those calls, the pure
 //   renderer and fixed buffers;
 // - the FaultReporter, which draws into the in-memory screen and presents it.
@@ -274,8 +274,9 @@ bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, int keyFd) {
   handlerState.terminal = &terminal;
   // Blocked while InstallUnlessIgnored installs; any that came meanwhile are deferred once they
   // are let in at the end.
+  const sigset_t handBacks = HandlerMask();
   sigset_t maskFound;
-  BlockHandBackSignals(maskFound);
+  sigprocmask(SIG_BLOCK, &handBacks, &maskFound);
   if (InstallAll()) {
     sigprocmask(SIG_SETMASK, &maskFound, nullptr);
     return true;
@@ -318,11 +319,6 @@ bool TakeContinueSignal() {
   if (!handlerState.continued) return false;
   handlerState.continued = 0;
   return true;
-}
-
-void BlockHandBackSignals(sigset_t& previous) {
-  const sigset_t handBacks = HandlerMask();
-  sigprocmask(SIG_BLOCK, &handBacks, &previous);
 }
 
 bool ContinueSignalPending() { return handlerState.continued != 0; }

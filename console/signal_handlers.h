@@ -43,11 +43,6 @@ bool TakeContinueSignal();
 // Whether a SIGCONT is waiting to be taken, leaving it there.
 bool ContinueSignalPending();
 
-// Blocks the signals whose handlers hand the terminal back and may return or end the process
-// (SIGTSTP and the ending signals; not the faults, which cannot wait), keeping the mask found in
-// `previous` for sigprocmask(SIG_SETMASK, ...). Async-signal-safe.
-void BlockHandBackSignals(sigset_t& previous);
-
 // Around every wait: from BeginWait to EndWait a hand-back acts at once, and BeginWait first
 // raises those deferred since the last wait. They nest (a handler may pause): EndWait takes what
 // BeginWait returned.

@@ -256,8 +256,8 @@ void TerminalBackend::Present(const Screen& screen) {
   presenting_ = 0;
 }
 
-// Only with presenting_ set, or the hand-back signals blocked: a hand-back finds either no frame
-// of it or the whole frame.
+// Only with presenting_ set, or outside a wait (where no hand-back acts): a hand-back finds
+// either no frame of it or the whole frame.
 void TerminalBackend::DrawPresented() {
   if (!undrawn_ || background_) return;
   TakeResize();

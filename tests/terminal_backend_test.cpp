@@ -374,7 +374,7 @@ TEST(TerminalBackendTest, AnEndingSignalWhileTheProgramWorksIsTakenAtItsNextWait
     InstallTerminationHandlers(terminal);
     terminal.Present(ScreenWith("READY"));
     terminal.ReadKeyCode();
-    raise(SIGTERM);  // held while the program works
+    raise(SIGTERM);  // deferred while the program works
     terminal.Present(ScreenWith("LAST!"));
     terminal.ReadKeyCode();
     return 0;
@@ -525,7 +525,7 @@ TEST(TerminalBackendTest, GlyphsFollowTheLocalesCodeset) {
   }
 }
 
-// Signals that hand the terminal back are held while the program works, but not through a pause.
+// Signals that hand the terminal back are deferred while the program works, but not through a pause.
 TEST(TerminalBackendTest, AnEndingSignalDuringAPauseIsTakenAtOnce) {
   PtySession session([] {
     TerminalBackend terminal;
