@@ -85,7 +85,7 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
   ready_ = true;
   for (int index = 0; index < fieldCount_; ++index) {
     const Piece& field = pieces_[static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)])];
-    auto& part = parts_[static_cast<std::size_t>(field.parameter)];
+    auto& part = lengths_[static_cast<std::size_t>(field.parameter)];
     if (field.asByte) {
       for (auto& length : part) ++length;
     } else if (field.offset >= 0 && field.offset + static_cast<int>(kTabled) <= 1000) {
@@ -100,11 +100,13 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
         part[value] = static_cast<std::uint8_t>(part[value] + Digits(static_cast<int>(value) + field.offset));
     }
   }
+  for (auto& length : lengths_[0]) length = static_cast<std::uint8_t>(length + textLength_);
+  compact_ = MakeCompact();
 
-  // What is parsed above expands as the interpreter expands it, for any parameters, but for two
-  // things: the interpreter sends a %c of 0 as 0x80 (a NUL would end the string), and it is the
-  // reference should the two ever part. So no probe may give a %c of 0, and the interpreter checks
-  // the first: a template that differs from it is not used.
+  // What is parsed above expands as the interpreter expands it, for any parameters; it is the
+  // reference should the two ever part, and checks the first probe: a template that differs from
+  // it is not used. A %c of 0 is sent as 0x80 by both, a byte other than the one asked for, so a
+  // string whose probes give one is left to the interpreter.
   for (const auto& probe : probes)
     for (int index = 0; index < fieldCount_; ++index) {
       const Piece& field = pieces_[static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)])];
@@ -125,46 +127,48 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
   return true;
 }
 
-bool CapabilityTemplate::PutShort(int first, int second, ByteWriter& out) const {
-  // Every field a byte or a number below 100 (as every row, column and count of the screen is):
-  // the most the string takes is known, so the room is checked once for all of it.
-  char* at = out.Claim(kMaxText + 2 * kMaxPieces + kTextCopy);
-  if (at == nullptr) return false;
-  for (int index = 0; index < pieceCount_; ++index) {
+bool CapabilityTemplate::MakeCompact() {
+  if (fieldCount_ > 2) return false;
+  // Every piece but a last of text alone has a field: the text of the one after a field is the
+  // text after it.
+  auto textOf = [&](int index, std::array<char, kCopy>& into, std::uint8_t& length) {
+    if (index >= pieceCount_) return true;
     const Piece& piece = pieces_[static_cast<std::size_t>(index)];
-    if (piece.textLength <= kTextCopy) {
-      std::memcpy(at, text_.data() + piece.textStart, kTextCopy);
-      at += piece.textLength;
-    } else {
-      for (int from = piece.textStart, to = from + piece.textLength; from < to; ++from)
-        *at++ = text_[static_cast<std::size_t>(from)];
-    }
-    if (piece.parameter < 0) continue;
-    const int value = Value(piece, first, second);
-    if (piece.asByte) {
-      *at++ = static_cast<char>(value);
-    } else if (static_cast<unsigned>(value) < 10) {
-      *at++ = static_cast<char>('0' + value);
-    } else if (static_cast<unsigned>(value) < 100) {
-      *at++ = static_cast<char>('0' + value / 10);
-      *at++ = static_cast<char>('0' + value % 10);
-    } else {
-      return false;  // nothing kept: the claimed room is written again below
-    }
+    if (piece.textLength > kCopy) return false;
+    std::memcpy(into.data(), text_.data() + piece.textStart, piece.textLength);
+    length = piece.textLength;
+    return true;
+  };
+  if (!textOf(0, head_, headLength_)) return false;
+  for (int index = 0; index < fieldCount_; ++index) {
+    const Piece& piece = pieces_[static_cast<std::size_t>(index)];
+    Field& field = fieldsAt_[static_cast<std::size_t>(index)];
+    field.parameter = piece.parameter;
+    field.asByte = piece.asByte;
+    field.offset = piece.offset;
+    if (!textOf(index + 1, field.after, field.afterLength)) return false;
   }
-  out.Commit(at);
+  compactFields_ = static_cast<std::uint8_t>(fieldCount_);
   return true;
 }
 
-void CapabilityTemplate::Put(int first, int second, ByteWriter& out) const {
-  if (PutShort(first, second, out)) return;
+int CapabilityTemplate::LongLength(int first, int second) const {
+  int length = textLength_;
+  for (int index = 0; index < fieldCount_; ++index) {
+    const Piece& field = pieces_[static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)])];
+    length += field.asByte ? 1 : Digits(Value(field, first, second));
+  }
+  return length;
+}
+
+void CapabilityTemplate::PutPieces(int first, int second, ByteWriter& out) const {
   for (int index = 0; index < pieceCount_; ++index) {
     const Piece& piece = pieces_[static_cast<std::size_t>(index)];
     out.Put(std::string_view(text_.data() + piece.textStart, piece.textLength));
     if (piece.parameter < 0) continue;
     const int value = Value(piece, first, second);
     if (piece.asByte) {
-      out.Put(static_cast<char>(value));
+      out.Put(Byte(value));
     } else {
       out.PutNumber(value);
     }

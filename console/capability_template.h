@@ -7,12 +7,24 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
 #include "console/byte_buffer.h"
 
 namespace kestrun {
+
+// The digits of 0-99 two bytes a number, a number below 10 as its digit and a '0' after it: two
+// bytes are copied for either and the written end moved by the digits.
+inline constexpr std::array<char, 200> kDecimalPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int value = 0; value < 100; ++value) {
+    pairs[static_cast<std::size_t>(2 * value)] = static_cast<char>('0' + (value < 10 ? value : value / 10));
+    pairs[static_cast<std::size_t>(2 * value + 1)] = static_cast<char>('0' + (value < 10 ? 0 : value % 10));
+  }
+  return pairs;
+}();
 
 class CapabilityTemplate {
  public:
@@ -23,23 +35,25 @@ class CapabilityTemplate {
   bool Ready() const { return ready_; }
 
   int Length(int first, int second) const {
-    if (static_cast<unsigned>(first) < kTabled && static_cast<unsigned>(second) < kTabled)
-      return textLength_ + parts_[0][static_cast<std::size_t>(first)] + parts_[1][static_cast<std::size_t>(second)];
-    int length = textLength_;
-    for (int index = 0; index < fieldCount_; ++index) {
-      const Piece& field = pieces_[static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)])];
-      length += field.asByte ? 1 : Digits(Value(field, first, second));
-    }
-    return length;
+    // Both below kTabled, a power of two, exactly when their bits together are.
+    if ((static_cast<unsigned>(first) | static_cast<unsigned>(second)) < kTabled)
+      return lengths_[0][static_cast<std::size_t>(first)] + lengths_[1][static_cast<std::size_t>(second)];
+    return LongLength(first, second);
   }
-  void Put(int first, int second, ByteWriter& out) const;
+  // Asked for on most moves of a frame, so inline where the string is short and the numbers are
+  // below 100.
+  void Put(int first, int second, ByteWriter& out) const {
+    if (!PutCompact(first, second, out)) PutPieces(first, second, out);
+  }
 
  private:
   static constexpr int kMaxPieces = 8;
-  // Parameters below this (every row, column and count of the screen) have their share of the
-  // length in a table, made once by Prepare.
-  static constexpr unsigned kTabled = 96;
-  std::array<std::array<std::uint8_t, kTabled>, 2> parts_{};
+  // Parameters below this (every row, column and count of the screen, and every ASCII glyph rep
+  // takes) have their share of the length in a table, made once by Prepare.
+  static constexpr unsigned kTabled = 128;
+  static_assert((kTabled & (kTabled - 1)) == 0);
+  // By parameter; the text not after a field of the second is counted with the first.
+  std::array<std::array<std::uint8_t, kTabled>, 2> lengths_{};
   static constexpr int kMaxText = 16;
   struct Piece {
     std::uint8_t textStart = 0, textLength = 0;  // text before the field, in text_
@@ -50,23 +64,68 @@ class CapabilityTemplate {
   static int Value(const Piece& piece, int first, int second) {
     return (piece.parameter == 0 ? first : second) + piece.offset;
   }
+  // A %c of 0 is sent as 0x80, as the interpreter sends it: a NUL would end the string.
+  static char Byte(int value) { return static_cast<char>(value != 0 ? value : 0x80); }
   static int Digits(int value) {
     if (value >= 0 && value < 10) return 1;
     if (value >= 10 && value < 100) return 2;
     return LongDigits(value);
   }
   static int LongDigits(int value);
-  // Put for the common parameters, all at once; false, with nothing put, for others.
-  bool PutShort(int first, int second, ByteWriter& out) const;
+  int LongLength(int first, int second) const;
+  void PutPieces(int first, int second, ByteWriter& out) const;
+
+  // The compact form, where the text before the first field and after each is at most eight
+  // bytes and there are at most two fields: each text is copied as eight bytes at once, so the
+  // string is a few stores with no loop.
+  static constexpr int kCopy = 8;
+  struct Field {
+    std::array<char, kCopy> after{};  // the text up to the next field or the end
+    int offset = 0;
+    std::uint8_t afterLength = 0;
+    std::int8_t parameter = 0;
+    bool asByte = false;
+  };
+  // The most the compact form writes, text and copies past it included.
+  static constexpr std::size_t kCompactMost = kCopy + 2 * (2 + kCopy);
+  bool PutCompact(int first, int second, ByteWriter& out) const {
+    if (!compact_) return false;
+    char* at = out.Claim(kCompactMost);
+    if (at == nullptr) return false;
+    std::memcpy(at, head_.data(), kCopy);
+    at += headLength_;
+    if (compactFields_ > 0 && !PutField(fieldsAt_[0], first, second, at)) return false;
+    if (compactFields_ > 1 && !PutField(fieldsAt_[1], first, second, at)) return false;
+    out.Commit(at);
+    return true;
+  }
+  // False, with nothing kept, for a number not below 100 or negative: the pieces put it.
+  static bool PutField(const Field& field, int first, int second, char*& at) {
+    const int value = (field.parameter == 0 ? first : second) + field.offset;
+    if (field.asByte) {
+      *at++ = Byte(value);
+    } else {
+      if (static_cast<unsigned>(value) >= 100) return false;
+      std::memcpy(at, kDecimalPairs.data() + 2 * value, 2);
+      at += value >= 10 ? 2 : 1;
+    }
+    std::memcpy(at, field.after.data(), kCopy);
+    at += field.afterLength;
+    return true;
+  }
+  bool MakeCompact();
 
   std::array<Piece, kMaxPieces> pieces_{};
-  // Eight bytes past the text so that a piece's text of up to eight is copied as eight at once.
-  static constexpr int kTextCopy = 8;
-  std::array<char, kMaxText + kTextCopy> text_{};
+  std::array<char, kMaxText> text_{};
   std::array<std::uint8_t, kMaxPieces> fields_{};  // the pieces that have a field
   int fieldCount_ = 0;
   int pieceCount_ = 0;
   int textLength_ = 0;
+  std::array<char, kCopy> head_{};
+  std::array<Field, 2> fieldsAt_{};
+  std::uint8_t headLength_ = 0;
+  std::uint8_t compactFields_ = 0;
+  bool compact_ = false;
   bool ready_ = false;
 };
 

@@ -107,17 +107,6 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
 }
 
 int TerminalDialect::Lengthen(std::int8_t& slot, TermString which, int first, int second) const {
-  if (const CapabilityTemplate* prepared = TemplateOf(which)) {
-    // A prepared string's length for any parameters; kept for the next time where it is one a
-    // slot can tell from "not yet" (an empty expansion is asked for again).
-    const int length = prepared->Length(first, second);
-    if (length > static_cast<int>(kMaxSequenceBytes)) {
-      slot = -1;
-      return 1000;
-    }
-    slot = static_cast<std::int8_t>(length);
-    return length;
-  }
   slot = static_cast<std::int8_t>(Length(which, first, second));
   return slot < 0 ? 1000 : slot;
 }
@@ -205,11 +194,7 @@ int TerminalDialect::Length(TermString which, int first, int second) const {
   return static_cast<int>(bytes.Length());
 }
 
-void TerminalDialect::Put(TermString which, int first, int second, ByteWriter& out) const {
-  if (const CapabilityTemplate* prepared = TemplateOf(which)) {
-    prepared->Put(first, second, out);
-    return;
-  }
+void TerminalDialect::PutInterpreted(TermString which, int first, int second, ByteWriter& out) const {
   const int parameters[2] = {first, second};
   FormatCapability(capabilities_.Get(which), parameters, out);
 }
@@ -217,22 +202,31 @@ void TerminalDialect::Put(TermString which, int first, int second, ByteWriter& o
 void TerminalDialect::PutMove(int fromColumn, int fromRow, int column, int row, ByteWriter& out) const {
   if (!cursorAddress) {
     PutAnsiMove(column, row, out);
-  } else {
-    // The same choice MoveLength weighs.
-    const int steps = fromRow == row && fromColumn != 0 ? column - fromColumn : 0;
-    const int right = steps > 0 ? MoveRight(steps) : 1000;
-    const int address = fromRow == row ? MoveToColumn(column) : 1000;
-    if (right < 1000 && right <= address && right <= MoveTo(column, row)) {
-      if (steps == 1 && static_cast<int>(rightOne_.Length()) == right) {
-        out.Put(rightOne_);
-      } else {
-        Put(TermString::ParmRightCursor, steps, 0, out);
+    return;
+  }
+  // The same choice MoveLength weighs; hpa is weighed on the same row only, and where cup cannot
+  // be used it is taken (an hpa not offered puts nothing).
+  const int to = MoveTo(column, row);
+  int address = 1000;
+  if (fromRow == row) {
+    address = MoveToColumn(column);
+    const int steps = fromColumn != 0 ? column - fromColumn : 0;
+    if (steps > 0) {
+      const int right = MoveRight(steps);
+      if (right < 1000 && right <= address && right <= to) {
+        if (steps == 1 && static_cast<int>(rightOne_.Length()) == right) {
+          out.Put(rightOne_);
+        } else {
+          PutString(kCuf, TermString::ParmRightCursor, steps, 0, out);
+        }
+        return;
       }
-    } else if (address <= MoveTo(column, row)) {
-      Put(TermString::ColumnAddress, column - 1, 0, out);
-    } else {
-      Put(TermString::CursorAddress, row - 1, column - 1, out);
     }
+  }
+  if (address <= to) {
+    PutString(kHpa, TermString::ColumnAddress, column - 1, 0, out);
+  } else {
+    PutString(kCup, TermString::CursorAddress, row - 1, column - 1, out);
   }
 }
 

@@ -59,12 +59,18 @@ class TerminalDialect {
   }
   // ech(count) and rep(glyph, count) of a single-byte glyph: their lengths, and the bytes.
   int EraseLength(int count) const {
-    return Cached(eraseCharsLength_[static_cast<std::size_t>(count)], TermString::EraseChars, count);
+    return Prepared(kEch, eraseCharsLength_[static_cast<std::size_t>(count)], TermString::EraseChars, count);
   }
   int RepeatLength(int count) const {
-    return Cached(repeatLength_[static_cast<std::size_t>(count)], TermString::RepeatChar, 'x', count);
+    return Prepared(kRep, repeatLength_[static_cast<std::size_t>(count)], TermString::RepeatChar, 'x', count);
   }
-  void Put(TermString which, int first, int second, ByteWriter& out) const;
+  void Put(TermString which, int first, int second, ByteWriter& out) const {
+    if (const CapabilityTemplate* prepared = TemplateOf(which)) {
+      prepared->Put(first, second, out);
+    } else {
+      PutInterpreted(which, first, second, out);
+    }
+  }
 
   // What the entry declares, as drawing asks for it.
   bool backColourErase = false;
@@ -82,24 +88,36 @@ class TerminalDialect {
     return Lengthen(slot, which, first, second);
   }
   int Lengthen(std::int8_t& slot, TermString which, int first, int second) const;
+  // The same, from the prepared string where there is one: its tables tell at once.
+  int Prepared(std::size_t index, std::int8_t& slot, TermString which, int first, int second = 0) const {
+    const CapabilityTemplate& prepared = templates_[index];
+    if (!prepared.Ready()) return Cached(slot, which, first, second);
+    const int length = prepared.Length(first, second);
+    return length <= static_cast<int>(kMaxSequenceBytes) ? length : 1000;
+  }
   int MoveTo(int column, int row) const {  // cup
-    // Too many positions for a length kept for each to pay: a prepared string tells at once.
-    if (const CapabilityTemplate* prepared = TemplateOf(TermString::CursorAddress)) {
-      const int length = prepared->Length(row - 1, column - 1);
-      return length <= static_cast<int>(kMaxSequenceBytes) ? length : 1000;
-    }
-    return Cached(cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
-                  TermString::CursorAddress, row - 1, column - 1);
+    return Prepared(kCup, cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
+                    TermString::CursorAddress, row - 1, column - 1);
   }
   int MoveRight(int steps) const {  // cuf, or cuf1 for one
     if (steps == 1 && !rightOne_.Empty()) return static_cast<int>(rightOne_.Length());
     if (!rightCursor_) return 1000;
-    return Cached(rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps);
+    return Prepared(kCuf, rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps);
   }
   int MoveToColumn(int column) const {  // hpa
     if (!columnAddress_) return 1000;
-    return Cached(columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1);
+    return Prepared(kHpa, columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1);
   }
+  // `which` by its prepared string where it has one, else interpreted.
+  void PutString(std::size_t index, TermString which, int first, int second, ByteWriter& out) const {
+    const CapabilityTemplate& prepared = templates_[index];
+    if (prepared.Ready()) {
+      prepared.Put(first, second, out);
+    } else {
+      PutInterpreted(which, first, second, out);
+    }
+  }
+  void PutInterpreted(TermString which, int first, int second, ByteWriter& out) const;
   // The bytes of "ESC[row;columnH", the move used where the terminal's entry gives none.
   static int AnsiMoveLength(int column, int row) { return 2 + DecimalDigits(row) + 1 + DecimalDigits(column) + 1; }
   int ChangedAttributeLength(std::uint8_t attribute, int& sent) const;
@@ -122,6 +140,7 @@ class TerminalDialect {
   Sequence reset_, blink_, rightOne_;
   bool columnAddress_ = false, rightCursor_ = false;
   // cup, hpa, cuf, ech and rep, in that order, where each has the common shape.
+  static constexpr std::size_t kCup = 0, kHpa = 1, kCuf = 2, kEch = 3, kRep = 4;
   std::array<CapabilityTemplate, 5> templates_{};
   // By TermString: 1 + the index of its ready template, 0 for none (indices keep a copy right).
   std::array<std::uint8_t, TerminalCapabilities::kStrings> prepared_{};
