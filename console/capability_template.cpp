@@ -88,16 +88,20 @@ bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const st
     auto& part = lengths_[static_cast<std::size_t>(field.parameter)];
     if (field.asByte) {
       for (auto& length : part) ++length;
-    } else if (field.offset >= 0 && field.offset + static_cast<int>(kTabled) <= 1000) {
-      // Every value shown is below 1000 and not negative: one digit, a second from where it
-      // reaches 10, a third from 100.
-      for (auto& length : part) ++length;
-      for (int tens : {10, 100})
-        for (int value = std::max(tens - field.offset, 0); value < static_cast<int>(kTabled); ++value)
-          ++part[static_cast<std::size_t>(value)];
     } else {
-      for (unsigned value = 0; value < kTabled; ++value)
-        part[value] = static_cast<std::uint8_t>(part[value] + Digits(static_cast<int>(value) + field.offset));
+      // The values shown from 0 to 999 take one digit, a second from 10 and a third from 100;
+      // those shown negative or from 1000 on are few.
+      const int tabled = static_cast<int>(kTabled);
+      const int from = std::clamp(-field.offset, 0, tabled), to = std::clamp(1000 - field.offset, from, tabled);
+      for (int shown : {0, 10, 100})
+        for (int value = std::clamp(shown - field.offset, from, to); value < to; ++value)
+          ++part[static_cast<std::size_t>(value)];
+      const auto longer = [&](int value) {
+        part[static_cast<std::size_t>(value)] =
+            static_cast<std::uint8_t>(part[static_cast<std::size_t>(value)] + Digits(value + field.offset));
+      };
+      for (int value = 0; value < from; ++value) longer(value);
+      for (int value = to; value < tabled; ++value) longer(value);
     }
   }
   for (auto& length : lengths_[0]) length = static_cast<std::uint8_t>(length + textLength_);
@@ -150,6 +154,13 @@ bool CapabilityTemplate::MakeCompact() {
   }
   compactFields_ = static_cast<std::uint8_t>(fieldCount_);
   return true;
+}
+
+int CapabilityTemplate::MostLength(int firstBelow, int secondBelow) const {
+  const auto most = [](const auto& lengths, int below) {
+    return *std::max_element(lengths.begin(), lengths.begin() + std::clamp(below, 1, static_cast<int>(kTabled)));
+  };
+  return most(lengths_[0], firstBelow) + most(lengths_[1], secondBelow);
 }
 
 int CapabilityTemplate::LongLength(int first, int second) const {

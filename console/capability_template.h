@@ -34,12 +34,20 @@ class CapabilityTemplate {
   bool Prepare(std::string_view capability, std::span<const std::array<int, 2>> probes);
   bool Ready() const { return ready_; }
 
+  // Parameters below this (every row, column and count of the screen, and every ASCII glyph rep
+  // takes) have their share of the length in a table, made once by Prepare.
+  static constexpr unsigned kTabled = 128;
   int Length(int first, int second) const {
     // Both below kTabled, a power of two, exactly when their bits together are.
-    if ((static_cast<unsigned>(first) | static_cast<unsigned>(second)) < kTabled)
-      return lengths_[0][static_cast<std::size_t>(first)] + lengths_[1][static_cast<std::size_t>(second)];
+    if ((static_cast<unsigned>(first) | static_cast<unsigned>(second)) < kTabled) return TabledLength(first, second);
     return LongLength(first, second);
   }
+  // Length for parameters known to be below kTabled, as the screen's places are.
+  int TabledLength(int first, int second) const {
+    return lengths_[0][static_cast<std::size_t>(first)] + lengths_[1][static_cast<std::size_t>(second)];
+  }
+  // The most Length gives for parameters below these, each at most kTabled.
+  int MostLength(int firstBelow, int secondBelow) const;
   // Asked for on most moves of a frame, so inline where the string is short and the numbers are
   // below 100.
   void Put(int first, int second, ByteWriter& out) const {
@@ -48,9 +56,6 @@ class CapabilityTemplate {
 
  private:
   static constexpr int kMaxPieces = 8;
-  // Parameters below this (every row, column and count of the screen, and every ASCII glyph rep
-  // takes) have their share of the length in a table, made once by Prepare.
-  static constexpr unsigned kTabled = 128;
   static_assert((kTabled & (kTabled - 1)) == 0);
   // By parameter; the text not after a field of the second is counted with the first.
   std::array<std::array<std::uint8_t, kTabled>, 2> lengths_{};

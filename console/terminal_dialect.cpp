@@ -94,6 +94,8 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   if (!expand(TermString::DeleteLine, {}, deleteLine)) expand(TermString::ParmDeleteLine, {1}, deleteLine);
   if (!expand(TermString::InsertLine, {}, insertLine)) expand(TermString::ParmInsertLine, {1}, insertLine);
   cursorAddress = Length(TermString::CursorAddress, kScreenRows - 1, kScreenColumns - 1) > 0;
+  cupTabled_ = templates_[kCup].Ready() &&
+               templates_[kCup].MostLength(kScreenRows, kScreenColumns) <= static_cast<int>(kMaxSequenceBytes);
   // Row and column moves only go with absolute ones: after a delete or insert the cursor is
   // placed afresh.
   if (cursorAddress) {
@@ -104,11 +106,57 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   if (!cursorAddress || deleteLine.Empty() || insertLine.Empty()) deleteLine = insertLine = Sequence{};
   eraseChars = Length(TermString::EraseChars, kScreenColumns) > 0;
   repeat = Length(TermString::RepeatChar, 'x', kScreenColumns) > 0;
+
+  // The lengths by one number, where the string is prepared or not offered, are all found now:
+  // from the tables they are a few instructions each, and the first frame asks for most of them.
+  // Others are found when first asked for.
+  // Every parameter given here is within the tables (column 0 is never asked for).
+  const auto countAll = [&](std::size_t table, bool offered, std::size_t index, auto parameters) {
+    auto& lengths = counted_[table];
+    if (!offered) {
+      lengths.fill(kUnusable);
+      return;
+    }
+    const CapabilityTemplate& prepared = templates_[index];
+    if (!prepared.Ready()) return;
+    for (int number = 1; number <= kScreenColumns; ++number) {
+      const std::array<int, 2> at = parameters(number);
+      const int length = prepared.TabledLength(at[0], at[1]);
+      lengths[static_cast<std::size_t>(number)] =
+          static_cast<std::int16_t>(length == 0 || length > static_cast<int>(kMaxSequenceBytes) ? kUnusable : length);
+    }
+  };
+  static_assert(kScreenColumns < CapabilityTemplate::kTabled && 'x' < CapabilityTemplate::kTabled);
+  countAll(kColumnMove, columnAddress_, kHpa, [](int column) { return std::array<int, 2>{column - 1, 0}; });
+  countAll(kRightMove, rightCursor_, kCuf, [](int steps) { return std::array<int, 2>{steps, 0}; });
+  if (!rightOne_.Empty()) counted_[kRightMove][1] = static_cast<std::int16_t>(rightOne_.Length());
+  countAll(kErase, capabilities_.Has(TermString::EraseChars), kEch, [](int count) { return std::array<int, 2>{count, 0}; });
+  countAll(kRepeat, capabilities_.Has(TermString::RepeatChar), kRep, [](int count) { return std::array<int, 2>{'x', count}; });
 }
 
 int TerminalDialect::Lengthen(std::int8_t& slot, TermString which, int first, int second) const {
   slot = static_cast<std::int8_t>(Length(which, first, second));
-  return slot < 0 ? 1000 : slot;
+  return slot < 0 ? kUnusable : slot;
+}
+
+int TerminalDialect::Count(std::size_t table, int number) const {
+  int length = -1;
+  if (table == kColumnMove) {
+    if (columnAddress_) length = Length(TermString::ColumnAddress, number - 1);
+  } else if (table == kRightMove) {
+    if (number == 1 && !rightOne_.Empty()) {
+      length = static_cast<int>(rightOne_.Length());
+    } else if (rightCursor_) {
+      length = Length(TermString::ParmRightCursor, number);
+    }
+  } else if (table == kErase) {
+    length = Length(TermString::EraseChars, number);
+  } else {
+    length = Length(TermString::RepeatChar, 'x', number);
+  }
+  if (length < 0) length = kUnusable;
+  counted_[table][static_cast<std::size_t>(number)] = static_cast<std::int16_t>(length);
+  return length;
 }
 
 namespace {
@@ -207,13 +255,13 @@ void TerminalDialect::PutMove(int fromColumn, int fromRow, int column, int row, 
   // The same choice MoveLength weighs; hpa is weighed on the same row only, and where cup cannot
   // be used it is taken (an hpa not offered puts nothing).
   const int to = MoveTo(column, row);
-  int address = 1000;
+  int address = kUnusable;
   if (fromRow == row) {
     address = MoveToColumn(column);
     const int steps = fromColumn != 0 ? column - fromColumn : 0;
     if (steps > 0) {
       const int right = MoveRight(steps);
-      if (right < 1000 && right <= address && right <= to) {
+      if (right < kUnusable && right <= address && right <= to) {
         if (steps == 1 && static_cast<int>(rightOne_.Length()) == right) {
           out.Put(rightOne_);
         } else {

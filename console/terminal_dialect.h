@@ -58,12 +58,8 @@ class TerminalDialect {
     return ChangedBackgroundLength(attribute, sent);
   }
   // ech(count) and rep(glyph, count) of a single-byte glyph: their lengths, and the bytes.
-  int EraseLength(int count) const {
-    return Prepared(kEch, eraseCharsLength_[static_cast<std::size_t>(count)], TermString::EraseChars, count);
-  }
-  int RepeatLength(int count) const {
-    return Prepared(kRep, repeatLength_[static_cast<std::size_t>(count)], TermString::RepeatChar, 'x', count);
-  }
+  int EraseLength(int count) const { return Counted(kErase, count); }
+  int RepeatLength(int count) const { return Counted(kRepeat, count); }
   void Put(TermString which, int first, int second, ByteWriter& out) const {
     if (const CapabilityTemplate* prepared = TemplateOf(which)) {
       prepared->Put(first, second, out);
@@ -80,34 +76,29 @@ class TerminalDialect {
  private:
   // The bytes of a capability expanded with its parameters, -1 when it cannot be used.
   int Length(TermString which, int first = 0, int second = 0) const;
-  // The same, from the prepared string where there is one, else kept in `slot` once found; a
-  // large number when it cannot be used. Asked for many times a frame, so inline.
-  int Cached(std::int8_t& slot, TermString which, int first, int second = 0) const {
+  // What the length functions give for a string that cannot be used: more than any run.
+  static constexpr int kUnusable = 1000;
+  // cup's length for every place of the screen from the prepared string's tables where it has one
+  // and fits everywhere; else each place's found once and kept in its slot (0 not yet, -1 not
+  // usable).
+  int MoveTo(int column, int row) const {
+    if (cupTabled_) return templates_[kCup].TabledLength(row - 1, column - 1);
+    std::int8_t& slot = cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
     if (slot > 0) return slot;
-    if (slot < 0) return 1000;
-    return Lengthen(slot, which, first, second);
+    if (slot < 0) return kUnusable;
+    return Lengthen(slot, TermString::CursorAddress, row - 1, column - 1);
   }
   int Lengthen(std::int8_t& slot, TermString which, int first, int second) const;
-  // The same, from the prepared string where there is one: its tables tell at once.
-  int Prepared(std::size_t index, std::int8_t& slot, TermString which, int first, int second = 0) const {
-    const CapabilityTemplate& prepared = templates_[index];
-    if (!prepared.Ready()) return Cached(slot, which, first, second);
-    const int length = prepared.Length(first, second);
-    return length <= static_cast<int>(kMaxSequenceBytes) ? length : 1000;
+  // The lengths that go by one number of the screen (a column, steps or a count), each found once
+  // when first asked for and kept: 0 not yet, kUnusable where the string cannot be used.
+  static constexpr std::size_t kColumnMove = 0, kRightMove = 1, kErase = 2, kRepeat = 3;
+  int Counted(std::size_t table, int number) const {
+    const int known = counted_[table][static_cast<std::size_t>(number)];
+    return known != 0 ? known : Count(table, number);
   }
-  int MoveTo(int column, int row) const {  // cup
-    return Prepared(kCup, cursorAddressLength_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)],
-                    TermString::CursorAddress, row - 1, column - 1);
-  }
-  int MoveRight(int steps) const {  // cuf, or cuf1 for one
-    if (steps == 1 && !rightOne_.Empty()) return static_cast<int>(rightOne_.Length());
-    if (!rightCursor_) return 1000;
-    return Prepared(kCuf, rightCursorLength_[static_cast<std::size_t>(steps)], TermString::ParmRightCursor, steps);
-  }
-  int MoveToColumn(int column) const {  // hpa
-    if (!columnAddress_) return 1000;
-    return Prepared(kHpa, columnAddressLength_[static_cast<std::size_t>(column)], TermString::ColumnAddress, column - 1);
-  }
+  int Count(std::size_t table, int number) const;
+  int MoveRight(int steps) const { return Counted(kRightMove, steps); }        // cuf, or cuf1 for one
+  int MoveToColumn(int column) const { return Counted(kColumnMove, column); }  // hpa
   // `which` by its prepared string where it has one, else interpreted.
   void PutString(std::size_t index, TermString which, int first, int second, ByteWriter& out) const {
     const CapabilityTemplate& prepared = templates_[index];
@@ -139,17 +130,14 @@ class TerminalDialect {
   std::array<Sequence, 8> back_{};
   Sequence reset_, blink_, rightOne_;
   bool columnAddress_ = false, rightCursor_ = false;
+  bool cupTabled_ = false;
   // cup, hpa, cuf, ech and rep, in that order, where each has the common shape.
   static constexpr std::size_t kCup = 0, kHpa = 1, kCuf = 2, kEch = 3, kRep = 4;
   std::array<CapabilityTemplate, 5> templates_{};
   // By TermString: 1 + the index of its ready template, 0 for none (indices keep a copy right).
   std::array<std::uint8_t, TerminalCapabilities::kStrings> prepared_{};
-  // Lengths found when first needed: 0 not yet, -1 not usable.
   mutable std::array<std::int8_t, kScreenColumns * kScreenRows> cursorAddressLength_{};
-  mutable std::array<std::int8_t, kScreenColumns + 1> columnAddressLength_{};
-  mutable std::array<std::int8_t, kScreenColumns + 1> rightCursorLength_{};
-  mutable std::array<std::int8_t, kScreenColumns + 1> eraseCharsLength_{};
-  mutable std::array<std::int8_t, kScreenColumns + 1> repeatLength_{};
+  mutable std::array<std::array<std::int16_t, kScreenColumns + 1>, 4> counted_{};
 };
 
 }  // namespace kestrun
