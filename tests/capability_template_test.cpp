@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/capability_format.h"
+#include "tests/terminfo_entries.h"
 
 namespace kestrun {
 namespace {
@@ -46,6 +49,57 @@ TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryRowAndColumn) {
         ASSERT_EQ(prepared.Length(byte, second), static_cast<int>(expected.size())) << shape;
       }
   }
+}
+
+// Every parameterised string of every entry: where it is prepared, its bytes and length are the
+// interpreter's for each parameter from below zero to past the tables, the other parameter at
+// the places where the prepared form changes way (a digit more, the end of the tables), and
+// with little room left. The strings the renderer prepares must all be prepared.
+TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryStringOfEveryEntry) {
+  constexpr int kEdges[] = {-1000, -2, -1, 0, 1, 8, 9, 10, 11, 98, 99, 100, 101, 126, 127, 128, 999, 1000, 123456};
+  constexpr TermString kRendererPrepares[] = {TermString::CursorAddress, TermString::ColumnAddress,
+                                              TermString::ParmRightCursor, TermString::EraseChars, TermString::RepeatChar};
+  const std::vector<testing::NamedEntry> entries = testing::TerminfoEntries();
+  ASSERT_FALSE(entries.empty());
+  int prepared = 0;
+  for (const testing::NamedEntry& entry : entries) {
+    for (std::size_t index = 0; index < TerminalCapabilities::kStrings; ++index) {
+      const auto which = static_cast<TermString>(index);
+      const std::string_view capability = entry.capabilities.Get(which);
+      if (!entry.capabilities.Has(which) || capability.find("%p") == std::string_view::npos) continue;
+      CapabilityTemplate compiled;
+      const bool ready = compiled.Prepare(capability, kProbes);
+      ASSERT_EQ(compiled.Ready(), ready);
+      if (std::find(std::begin(kRendererPrepares), std::end(kRendererPrepares), which) != std::end(kRendererPrepares)) {
+        EXPECT_TRUE(ready) << entry.name << " " << capability;
+      }
+      if (!ready) continue;
+      ++prepared;
+      auto check = [&](int first, int second) {
+        const std::string expected = Interpreted(capability, first, second);
+        ByteBuffer<64> made;
+        compiled.Put(first, second, made);
+        ASSERT_EQ(std::string(made.View()), expected) << entry.name << " " << capability << " " << first << "," << second;
+        ASSERT_EQ(compiled.Length(first, second), static_cast<int>(expected.size()))
+            << entry.name << " " << capability << " " << first << "," << second;
+      };
+      for (int counted = -3; counted <= 140; ++counted)
+        for (int edge : kEdges) {
+          check(counted, edge);
+          check(edge, counted);
+        }
+      for (std::size_t room = 0; room <= 32; ++room) {
+        std::vector<char> made(room), expected(room);
+        ByteWriter into(made.data(), room), reference(expected.data(), room);
+        compiled.Put(24, 79, into);
+        const int parameters[2] = {24, 79};
+        FormatCapability(capability, parameters, reference);
+        ASSERT_EQ(std::string(into.View()), std::string(reference.View())) << entry.name << " " << capability << " " << room;
+        ASSERT_EQ(into.Overflowed(), reference.Overflowed()) << entry.name << " " << capability << " " << room;
+      }
+    }
+  }
+  EXPECT_GE(prepared, static_cast<int>(entries.size()));  // cup at least, which each entry has
 }
 
 TEST(CapabilityTemplateTest, WithLittleRoomLeftPutsWhatFitsAsTheInterpreterDoes) {

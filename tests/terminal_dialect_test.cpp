@@ -1,0 +1,135 @@
+// What the dialect puts and the lengths it tells, for every entry, against the interpreter: a move
+// is the shortest of the strings that may make it and as long as MoveLength says; erases and
+// repeats are the interpreter's bytes and lengths. The entries' strings are prepared; an entry
+// whose strings carry padding has none prepared, so the lengths found when first asked for are
+// checked too.
+#include "console/terminal_dialect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "console/capability_format.h"
+#include "tests/terminfo_entries.h"
+
+namespace kestrun {
+namespace {
+
+// The interpreter's bytes, empty where the entry has no such string or it cannot be used.
+std::string Expanded(const TerminalCapabilities& capabilities, TermString which, std::initializer_list<int> parameters) {
+  if (!capabilities.Has(which)) return "";
+  ByteBuffer<64> out;
+  if (!FormatCapability(capabilities.Get(which), std::span(parameters.begin(), parameters.size()), out) ||
+      out.Length() > TerminalDialect::kMaxSequenceBytes)
+    return "";
+  return std::string(out.View());
+}
+
+void Add(TerminalCapabilities& capabilities, TermString which, std::string_view text) {
+  const auto index = static_cast<std::size_t>(which);
+  std::size_t end = 0;
+  for (std::size_t other = 0; other < TerminalCapabilities::kStrings; ++other)
+    end = std::max<std::size_t>(end, capabilities.offset[other] + capabilities.length[other]);
+  std::copy(text.begin(), text.end(), capabilities.text.begin() + static_cast<std::ptrdiff_t>(end));
+  capabilities.offset[index] = static_cast<std::uint16_t>(end);
+  capabilities.length[index] = static_cast<std::uint16_t>(text.size());
+}
+
+std::vector<testing::NamedEntry> Entries() {
+  std::vector<testing::NamedEntry> entries = testing::TerminfoEntries();
+  // xterm's strings with padding, which the interpreter drops: none of them is prepared.
+  testing::NamedEntry padded{"padded", {}};
+  Add(padded.capabilities, TermString::CursorAddress, "\x1b[%i%p1%d;%p2%dH$<2>");
+  Add(padded.capabilities, TermString::ColumnAddress, "\x1b[%i%p1%dG$<1>");
+  Add(padded.capabilities, TermString::ParmRightCursor, "\x1b[%p1%dC$<1>");
+  Add(padded.capabilities, TermString::CursorRight, "\x1b[C");
+  Add(padded.capabilities, TermString::EraseChars, "\x1b[%p1%dX$<1>");
+  Add(padded.capabilities, TermString::RepeatChar, "%p1%c\x1b[%p2%{1}%-%db$<1>");
+  entries.push_back(padded);
+  return entries;
+}
+
+TEST(TerminalDialectTest, EveryMoveIsTheShortestOfItsWaysAndAsLongAsItsLength) {
+  constexpr int kRows[] = {1, 2, 9, 10, 11, 24, 25};
+  for (const testing::NamedEntry& entry : Entries()) {
+    const TerminalCapabilities& caps = entry.capabilities;
+    TerminalDialect dialect;
+    dialect.Set(caps);
+    ASSERT_TRUE(dialect.cursorAddress) << entry.name;
+    std::array<std::string, kScreenColumns + 1> columnMoves, rightMoves;
+    for (int number = 1; number <= kScreenColumns; ++number) {
+      columnMoves[static_cast<std::size_t>(number)] = Expanded(caps, TermString::ColumnAddress, {number - 1});
+      rightMoves[static_cast<std::size_t>(number)] = Expanded(caps, TermString::ParmRightCursor, {number});
+    }
+    const std::string rightOne = Expanded(caps, TermString::CursorRight, {});
+    for (int row : kRows)
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const std::string cup = Expanded(caps, TermString::CursorAddress, {row - 1, column - 1});
+        ASSERT_FALSE(cup.empty()) << entry.name;
+        for (int fromRow : {row, row == 1 ? 2 : row - 1})
+          for (int fromColumn = 0; fromColumn <= kScreenColumns; ++fromColumn) {
+            std::vector<std::string> ways = {cup};
+            if (fromRow == row) {
+              ways.push_back(columnMoves[static_cast<std::size_t>(column)]);
+              if (fromColumn != 0 && column > fromColumn) {
+                ways.push_back(rightMoves[static_cast<std::size_t>(column - fromColumn)]);
+                if (column - fromColumn == 1) ways.push_back(rightOne);
+              }
+            }
+            ByteBuffer<64> out;
+            dialect.PutMove(fromColumn, fromRow, column, row, out);
+            const std::string move(out.View());
+            const std::string where = entry.name + " from " + std::to_string(fromColumn) + "," +
+                                      std::to_string(fromRow) + " to " + std::to_string(column) + "," + std::to_string(row);
+            ASSERT_EQ(dialect.MoveLength(fromColumn, fromRow, column, row), static_cast<int>(move.size())) << where;
+            ASSERT_NE(std::find(ways.begin(), ways.end(), move), ways.end()) << where << ": " << move;
+            for (const std::string& way : ways)
+              ASSERT_TRUE(way.empty() || way.size() >= move.size()) << where << ": " << way << " is shorter";
+          }
+      }
+  }
+}
+
+TEST(TerminalDialectTest, ErasesAndRepeatsAreTheInterpretersBytesAndLengths) {
+  for (const testing::NamedEntry& entry : Entries()) {
+    const TerminalCapabilities& caps = entry.capabilities;
+    TerminalDialect dialect;
+    dialect.Set(caps);
+    EXPECT_EQ(dialect.eraseChars, !Expanded(caps, TermString::EraseChars, {kScreenColumns}).empty()) << entry.name;
+    EXPECT_EQ(dialect.repeat, !Expanded(caps, TermString::RepeatChar, {'x', kScreenColumns}).empty()) << entry.name;
+    for (int count = 1; count <= kScreenColumns; ++count) {
+      const std::string where = entry.name + " " + std::to_string(count);
+      const std::string erase = Expanded(caps, TermString::EraseChars, {count});
+      const std::string repeat = Expanded(caps, TermString::RepeatChar, {'x', count});
+      // A string that cannot be used is longer than any run.
+      if (erase.empty()) {
+        EXPECT_GT(dialect.EraseLength(count), kScreenColumns) << where;
+      } else {
+        EXPECT_EQ(dialect.EraseLength(count), static_cast<int>(erase.size())) << where;
+      }
+      if (repeat.empty()) {
+        EXPECT_GT(dialect.RepeatLength(count), kScreenColumns) << where;
+      } else {
+        EXPECT_EQ(dialect.RepeatLength(count), static_cast<int>(repeat.size())) << where;
+      }
+      if (dialect.eraseChars) {
+        ByteBuffer<64> out;
+        dialect.Put(TermString::EraseChars, count, 0, out);
+        EXPECT_EQ(std::string(out.View()), erase) << where;
+      }
+      if (dialect.repeat)
+        for (int glyph : {int{' '}, int{'x'}, int{'~'}, 0x7f}) {
+          ByteBuffer<64> out;
+          dialect.Put(TermString::RepeatChar, glyph, count, out);
+          EXPECT_EQ(std::string(out.View()), Expanded(caps, TermString::RepeatChar, {glyph, count})) << where;
+        }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrun
