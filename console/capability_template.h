@@ -57,7 +57,7 @@ class CapabilityTemplate {
  private:
   static constexpr int kMaxPieces = 8;
   static_assert((kTabled & (kTabled - 1)) == 0);
-  // By parameter; the text not after a field of the second is counted with the first.
+  // By parameter, the share of its fields; the text of the whole string is counted with the first.
   std::array<std::array<std::uint8_t, kTabled>, 2> lengths_{};
   static constexpr int kMaxText = 16;
   struct Piece {

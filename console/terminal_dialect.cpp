@@ -108,9 +108,9 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   repeat = Length(TermString::RepeatChar, 'x', kScreenColumns) > 0;
 
   // The lengths by one number, where the string is prepared or not offered, are all found now:
-  // from the tables they are a few instructions each, and the first frame asks for most of them.
-  // Others are found when first asked for.
-  // Every parameter given here is within the tables (column 0 is never asked for).
+  // from its tables they are a few instructions each, and the first frame asks for most of them.
+  // Others are found when first asked for. Every parameter given here is within the tables
+  // (column 0 is never asked for).
   const auto countAll = [&](std::size_t table, bool offered, std::size_t index, auto parameters) {
     auto& lengths = counted_[table];
     if (!offered) {
@@ -252,8 +252,8 @@ void TerminalDialect::PutMove(int fromColumn, int fromRow, int column, int row, 
     PutAnsiMove(column, row, out);
     return;
   }
-  // The same choice MoveLength weighs; hpa is weighed on the same row only, and where cup cannot
-  // be used it is taken (an hpa not offered puts nothing).
+  // The same choice MoveLength weighs. hpa is weighed on the same row only; where cup cannot be
+  // used either, hpa is what is put.
   const int to = MoveTo(column, row);
   int address = kUnusable;
   if (fromRow == row) {

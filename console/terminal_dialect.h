@@ -1,8 +1,9 @@
 #pragma once
 // What a terminal's terminfo entry offers the renderer, in the form drawing uses it: colour
 // strings expanded once, the other strings checked to expand within kMaxSequenceBytes, and the
-// lengths of expanded moves, erases and repeats found once when first asked for. Without an
-// entry, colours and cursor moves are the plain ANSI sequences and nothing else is offered.
+// lengths of expanded moves, erases and repeats read from tables: made at start-up from the
+// prepared strings, found when first asked for from the others. Without an entry, colours and
+// cursor moves are the plain ANSI sequences and nothing else is offered.
 
 #include <algorithm>
 #include <array>
