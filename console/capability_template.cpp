@@ -156,6 +156,32 @@ bool CapabilityTemplate::MakeCompact() {
   return true;
 }
 
+bool CapabilityTemplate::FieldTable(int field, bool withHead, std::span<std::array<char, kCopy>> bytes,
+                                    std::span<std::uint8_t> lengths) const {
+  if (!compact_ || compactFields_ != 2 || fieldsAt_[0].parameter != 0 || fieldsAt_[1].parameter != 1) return false;
+  const Field& at = fieldsAt_[static_cast<std::size_t>(field)];
+  const int count = static_cast<int>(std::min(bytes.size(), lengths.size()));
+  const int first = at.offset, last = count - 1 + at.offset;
+  const std::size_t start = withHead ? headLength_ : 0;
+  // Checked once for all: every number below 100, and the most bytes within eight.
+  if (count == 0 || at.asByte || first < 0 || last >= 100 || start + (last >= 10 ? 2 : 1) + at.afterLength > kCopy)
+    return false;
+  std::array<char, 2 * kCopy + 2> made{};
+  if (withHead) std::memcpy(made.data(), head_.data(), kCopy);
+  // One digit up to 9, two from 10: each run with its length fixed.
+  const int tens = std::clamp(10 - at.offset, 0, count);
+  for (const auto [from, to, digits] : {std::array<int, 3>{0, tens, 1}, std::array<int, 3>{tens, count, 2}}) {
+    const auto length = static_cast<std::uint8_t>(start + static_cast<std::size_t>(digits) + at.afterLength);
+    for (int parameter = from; parameter < to; ++parameter) {
+      std::memcpy(made.data() + start, kDecimalPairs.data() + 2 * (parameter + at.offset), 2);
+      std::memcpy(made.data() + start + static_cast<std::size_t>(digits), at.after.data(), kCopy);
+      std::memcpy(bytes[static_cast<std::size_t>(parameter)].data(), made.data(), kCopy);
+      lengths[static_cast<std::size_t>(parameter)] = length;
+    }
+  }
+  return true;
+}
+
 int CapabilityTemplate::MostLength(int firstBelow, int secondBelow) const {
   const auto most = [](const auto& lengths, int below) {
     return *std::max_element(lengths.begin(), lengths.begin() + std::clamp(below, 1, static_cast<int>(kTabled)));

@@ -37,6 +37,12 @@ class CapabilityTemplate {
   // Parameters below this (every row, column and count of the screen, and every ASCII glyph rep
   // takes) have their share of the length in a table, made once by Prepare.
   static constexpr unsigned kTabled = 128;
+  // The bytes of decimal field `field` (0 or 1) for each parameter from 0 on, with the text after
+  // it and, when `withHead`, the text before the first field ahead of them, into `bytes` (eight
+  // each, the rest past `lengths` filler): false where they would take more than eight or the
+  // string is not of two fields of the first and second parameter in that order. Tables of these
+  // put the string put most in two copies.
+  bool FieldTable(int field, bool withHead, std::span<std::array<char, 8>> bytes, std::span<std::uint8_t> lengths) const;
   int Length(int first, int second) const {
     // Both below kTabled, a power of two, exactly when their bits together are.
     if ((static_cast<unsigned>(first) | static_cast<unsigned>(second)) < kTabled) return TabledLength(first, second);

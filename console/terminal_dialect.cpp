@@ -96,6 +96,10 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   cursorAddress = Length(TermString::CursorAddress, kScreenRows - 1, kScreenColumns - 1) > 0;
   cupTabled_ = templates_[kCup].Ready() &&
                templates_[kCup].MostLength(kScreenRows, kScreenColumns) <= static_cast<int>(kMaxSequenceBytes);
+  // Most moves of a frame are cup's: where each row's bytes with the text before them and each
+  // column's with the text after take eight at most, a move is two copies.
+  cupPieces_ = cupTabled_ && templates_[kCup].FieldTable(0, true, cupRows_, cupRowLengths_) &&
+               templates_[kCup].FieldTable(1, false, cupColumns_, cupColumnLengths_);
   // Row and column moves only go with absolute ones: after a delete or insert the cursor is
   // placed afresh.
   if (cursorAddress) {
@@ -274,7 +278,7 @@ void TerminalDialect::PutMove(int fromColumn, int fromRow, int column, int row, 
   if (address <= to) {
     PutString(kHpa, TermString::ColumnAddress, column - 1, 0, out);
   } else {
-    PutString(kCup, TermString::CursorAddress, row - 1, column - 1, out);
+    PutCup(column, row, out);
   }
 }
 

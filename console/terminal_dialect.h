@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/byte_buffer.h"
 #include "console/capability_template.h"
@@ -110,6 +111,18 @@ class TerminalDialect {
     }
   }
   void PutInterpreted(TermString which, int first, int second, ByteWriter& out) const;
+  // cup as two copies where it is in pieces and there is room for them, else as any string.
+  void PutCup(int column, int row, ByteWriter& out) const {
+    char* at = cupPieces_ ? out.Claim(2 * kCupPiece) : nullptr;
+    if (at == nullptr) {
+      PutString(kCup, TermString::CursorAddress, row - 1, column - 1, out);
+      return;
+    }
+    std::memcpy(at, cupRows_[static_cast<std::size_t>(row - 1)].data(), kCupPiece);
+    at += cupRowLengths_[static_cast<std::size_t>(row - 1)];
+    std::memcpy(at, cupColumns_[static_cast<std::size_t>(column - 1)].data(), kCupPiece);
+    out.Commit(at + cupColumnLengths_[static_cast<std::size_t>(column - 1)]);
+  }
   // The bytes of "ESC[row;columnH", the move used where the terminal's entry gives none.
   static int AnsiMoveLength(int column, int row) { return 2 + DecimalDigits(row) + 1 + DecimalDigits(column) + 1; }
   int ChangedAttributeLength(std::uint8_t attribute, int& sent) const;
@@ -132,6 +145,13 @@ class TerminalDialect {
   Sequence reset_, blink_, rightOne_;
   bool columnAddress_ = false, rightCursor_ = false;
   bool cupTabled_ = false;
+  // cup's bytes in two pieces, by row and by column, where each takes eight at most.
+  static constexpr std::size_t kCupPiece = 8;
+  bool cupPieces_ = false;
+  std::array<std::array<char, kCupPiece>, kScreenRows> cupRows_{};
+  std::array<std::array<char, kCupPiece>, kScreenColumns> cupColumns_{};
+  std::array<std::uint8_t, kScreenRows> cupRowLengths_{};
+  std::array<std::uint8_t, kScreenColumns> cupColumnLengths_{};
   // cup, hpa, cuf, ech and rep, in that order, where each has the common shape.
   static constexpr std::size_t kCup = 0, kHpa = 1, kCuf = 2, kEch = 3, kRep = 4;
   std::array<CapabilityTemplate, 5> templates_{};

@@ -54,14 +54,15 @@ TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryRowAndColumn) {
 // Every parameterised string of every entry: where it is prepared, its bytes and length are the
 // interpreter's for each parameter from below zero to past the tables, the other parameter at
 // the places where the prepared form changes way (a digit more, the end of the tables), and
-// with little room left. The strings the renderer prepares must all be prepared.
+// with little room left, and split into pieces by row and column where it can be. The strings
+// the renderer prepares must all be prepared.
 TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryStringOfEveryEntry) {
   constexpr int kEdges[] = {-1000, -2, -1, 0, 1, 8, 9, 10, 11, 98, 99, 100, 101, 126, 127, 128, 999, 1000, 123456};
   constexpr TermString kRendererPrepares[] = {TermString::CursorAddress, TermString::ColumnAddress,
                                               TermString::ParmRightCursor, TermString::EraseChars, TermString::RepeatChar};
   const std::vector<testing::NamedEntry> entries = testing::TerminfoEntries();
   ASSERT_FALSE(entries.empty());
-  int prepared = 0;
+  int prepared = 0, split = 0;
   for (const testing::NamedEntry& entry : entries) {
     for (std::size_t index = 0; index < TerminalCapabilities::kStrings; ++index) {
       const auto which = static_cast<TermString>(index);
@@ -88,6 +89,19 @@ TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryStringOfEveryEntry) 
           check(counted, edge);
           check(edge, counted);
         }
+      // Split at its fields into pieces by row and by column, as the dialect puts cup.
+      std::array<std::array<char, 8>, 25> rows{};
+      std::array<std::array<char, 8>, 80> columns{};
+      std::array<std::uint8_t, 25> rowLengths{};
+      std::array<std::uint8_t, 80> columnLengths{};
+      if (compiled.FieldTable(0, true, rows, rowLengths) && compiled.FieldTable(1, false, columns, columnLengths)) {
+        ++split;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+          for (std::size_t column = 0; column < columns.size(); ++column)
+            ASSERT_EQ(std::string(rows[row].data(), rowLengths[row]) + std::string(columns[column].data(), columnLengths[column]),
+                      Interpreted(capability, static_cast<int>(row), static_cast<int>(column)))
+                << entry.name << " " << capability << " " << row << "," << column;
+      }
       for (std::size_t room = 0; room <= 32; ++room) {
         std::vector<char> made(room), expected(room);
         ByteWriter into(made.data(), room), reference(expected.data(), room);
@@ -100,6 +114,7 @@ TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryStringOfEveryEntry) 
     }
   }
   EXPECT_GE(prepared, static_cast<int>(entries.size()));  // cup at least, which each entry has
+  EXPECT_GE(split, static_cast<int>(entries.size()));     // cup of each
 }
 
 TEST(CapabilityTemplateTest, WithLittleRoomLeftPutsWhatFitsAsTheInterpreterDoes) {
