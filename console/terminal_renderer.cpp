@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/code_byte_lanes.h"
 #include "console/cp437.h"
 
 namespace kestrun {
@@ -471,21 +472,34 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
           std::memcpy(to, glyph.bytes.data(), 4);
           to += glyph.length;
         },
-        [&](char byte) { *to++ = byte; });
+        [&](int from, unsigned attribute) {
+          // Eight cells at once where eight are left before the last column (and the claim holds
+          // four bytes for each cell still to come).
+          if (from + 8 > kScreenColumns) {
+            *to++ = static_cast<char>(cells[from - 1].code);
+            return 1;
+          }
+          const int count = CodeBytes(cells, marks, from, attribute, to);
+          to += count;
+          return count;
+        });
     out.Commit(to);
   } else {
     at = GlyphRunEnd(
         cells, marks, column, row, [&](unsigned word) { PutGlyph(static_cast<std::uint8_t>(word), out); },
-        [&](char byte) { out.Put(byte); });
+        [&](int from, unsigned) {
+          out.Put(static_cast<char>(cells[from - 1].code));
+          return 1;
+        });
   }
   std::fill_n(&shown.Erased(column, row), at - column, false);
   shown.column = at <= kScreenColumns ? at : 0;
   return at;
 }
 
-template <class Emit, class EmitByte>
+template <class Emit, class EmitCodes>
 int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit,
-                                  EmitByte emitByte) const {
+                                  EmitCodes emitCodes) const {
   const unsigned first = CellWord(cells[column - 1]), attribute = first & kAttributeBits;
   const bool ascii = mode_ == GlyphMode::Ascii;
   emit(first);
@@ -503,8 +517,7 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
     // Most often printable ASCII that is not blank, in the run's colours, and unlike the next
     // cell: one test for the first, and the code is the byte.
     if ((here ^ attribute) - 0x21u < 0x7fu - 0x21u && after != here) {
-      emitByte(static_cast<char>(here));
-      ++at;
+      at += emitCodes(at, attribute);
       continue;
     }
     // Else a glyph that is not blank, in the run's colours: one test tells.
@@ -532,6 +545,10 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
       const int blanks = WrittenBlanks(cells, marks, at, row);
       if (blanks == 0) break;
       for (const int end = at + blanks; at < end; ++at) emit(CellWord(cells[at - 1]));
+      continue;
+    } else if ((here & 0xff) == ' ') {
+      // A blank between words, the text after it with it.
+      at += emitCodes(at, attribute);
       continue;
     }
     emit(here);
@@ -573,6 +590,9 @@ int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int colum
   if ((word & kAttributeBits) != attribute || (word & kBlankBits) == 0) return 0;
   const int budget = dialect_.MoveLength(column, row, next, row);
   if (next - column >= budget) return 0;
+  // Printable ASCII in these colours is a byte a cell: the gap is then shorter than the move.
+  if (next - column <= 8 && column + 7 <= kScreenColumns && PlainInColours(cells + column - 1, next - column, attribute))
+    return next - column;
   const Cp437Glyph* glyphs = glyphs_->data();
   int length = 0;
   for (int between = column; between < next; ++between) {

@@ -174,9 +174,11 @@ class TerminalRenderer {
   int DrawBlankRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
   int DrawGlyphRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
   // The column after the glyph run from `column`, each glyph of it given to `emit` as its cell's
-  // word, or to `emitByte` as its byte where it is printable ASCII.
-  template <class Emit, class EmitByte>
-  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit, EmitByte emitByte) const;
+  // word, or, where a cell goes out as its code byte (printable ASCII), to `emitCodes` as its
+  // column and the run's attribute bits: that puts the code bytes of one or more cells from there,
+  // each a cell CodeBytes would take, and returns how many.
+  template <class Emit, class EmitCodes>
+  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit, EmitCodes emitCodes) const;
   // How many blanks from `column`, within a glyph run, the run writes as a blank run would; 0 where
   // a blank run may draw them another way.
   int WrittenBlanks(const Cell* cells, const bool* marks, int column, int row) const;
