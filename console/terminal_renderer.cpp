@@ -383,28 +383,37 @@ int TerminalRenderer::DrawBlankRun(const Cell* cells, const bool* marks, int col
   };
   // Writing needs each blank's own colours, erasing only the background. A blank is one byte.
   enum class Way { Write, Erase, EraseLine, Repeat } way = Way::Write;
-  int writeSent = shown.attribute;
-  int best = dialect_.AttributeLength(cell.attribute, writeSent) + count;
-  if (!oneAttribute)
-    for (int at = firstOther; at <= last; ++at) best += dialect_.AttributeLength(cells[at - 1].attribute, writeSent);
-  const int afterRun = resume(last + 1);
-  best += afterRun;
-  // Each other way costs its colour and its sequence before the move after it: where those alone
-  // are no shorter, the move need not be weighed.
-  int eraseSent = shown.attribute;
-  const int eraseColour = dialect_.BackgroundLength(cell.attribute, eraseSent);
-  if (dialect_.backColourErase && dialect_.eraseChars) {
-    const int erase = eraseColour + dialect_.EraseLength(count);
-    if (erase < best && erase + resume(column) < best) best = erase + resume(column), way = Way::Erase;
-  }
-  if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
-    const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
-    if (erase < best) best = erase, way = Way::EraseLine;
-  }
-  if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
-    int repeatSent = shown.attribute;
-    const int repeat = dialect_.AttributeLength(cell.attribute, repeatSent) + dialect_.RepeatLength(count) + afterRun;
-    if (repeat < best) best = repeat, way = Way::Repeat;
+  const bool canErase = dialect_.backColourErase && dialect_.eraseChars;
+  const bool canEraseLine = dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns;
+  const bool canRepeat = dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ';
+  // Where the terminal has no other way, the blanks are written: nothing to weigh.
+  if (canErase || canEraseLine || canRepeat) {
+    int writeSent = shown.attribute;
+    int best = dialect_.AttributeLength(cell.attribute, writeSent) + count;
+    if (!oneAttribute)
+      for (int at = firstOther; at <= last; ++at) best += dialect_.AttributeLength(cells[at - 1].attribute, writeSent);
+    const int afterRun = resume(last + 1);
+    best += afterRun;
+    // Each other way costs its colour and its sequence before the move after it: where those alone
+    // are no shorter, the move need not be weighed.
+    int eraseSent = shown.attribute;
+    const int eraseColour = canErase || canEraseLine ? dialect_.BackgroundLength(cell.attribute, eraseSent) : 0;
+    if (canErase) {
+      const int erase = eraseColour + dialect_.EraseLength(count);
+      if (erase < best) {
+        const int erased = erase + resume(column);
+        if (erased < best) best = erased, way = Way::Erase;
+      }
+    }
+    if (canEraseLine) {
+      const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
+      if (erase < best) best = erase, way = Way::EraseLine;
+    }
+    if (canRepeat) {
+      int repeatSent = shown.attribute;
+      const int repeat = dialect_.AttributeLength(cell.attribute, repeatSent) + dialect_.RepeatLength(count) + afterRun;
+      if (repeat < best) best = repeat, way = Way::Repeat;
+    }
   }
   bool* erased = &shown.Erased(column, row);
   switch (way) {
