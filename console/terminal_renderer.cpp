@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/cell_runs.h"
 #include "console/code_byte_lanes.h"
 #include "console/cp437.h"
 
@@ -76,18 +77,6 @@ std::uint64_t FourCells(const Cell* cells) {
   return words;
 }
 
-
-// The last column from `end` on up to which the cells after it all have (word & mask) == value.
-int RunEnd(const Cell* cells, int end, unsigned mask, unsigned value) {
-  if constexpr (kFourAtOnce) {
-    for (; end + 4 <= kScreenColumns; end += 4) {
-      const std::uint64_t differ = (FourCells(cells + end) & (kLanes * mask)) ^ (kLanes * value);
-      if (differ != 0) return end + std::countr_zero(differ) / 16;
-    }
-  }
-  while (end < kScreenColumns && (CellWord(cells[end]) & mask) == value) ++end;
-  return end;
-}
 
 // The last marked column of column + 1..last, or `column` where none is.
 int LastMark(const bool* marks, int column, int last) {
@@ -370,9 +359,9 @@ int TerminalRenderer::DrawBlankRun(const Cell* cells, const bool* marks, int col
   // colours too, as a run inside a line of text all is.
   const Cell cell = cells[column - 1];
   const unsigned attribute = CellWord(cell) & kAttributeBits, back = CellWord(cell) & kBackBits;
-  int end = RunEnd(cells, column, kAttributeBits | kBlankBits, attribute);
+  int end = CellRunEnd(cells, column, kAttributeBits | kBlankBits, attribute);
   const int firstOther = end + 1;
-  end = RunEnd(cells, end, kBackBits | kBlankBits, back);
+  end = CellRunEnd(cells, end, kBackBits | kBlankBits, back);
   int last = LastMark(marks, column, end);
   const int count = last - column + 1;
   const bool oneAttribute = firstOther > last;
@@ -578,7 +567,7 @@ int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int co
   // colour, no move after) against erasing them (and a move to the next cell) and repeating
   // them, and the first unless another is shorter.
   const unsigned word = CellWord(cells[column - 1]);
-  const int end = RunEnd(cells, column, kAttributeBits | kBlankBits, word & kAttributeBits);
+  const int end = CellRunEnd(cells, column, kAttributeBits | kBlankBits, word & kAttributeBits);
   if (end >= kScreenColumns || !marks[end] || !marks[end + 1]) return 0;
   if ((CellWord(cells[end]) & (kBackBits | kBlankBits)) == (word & kBackBits)) return 0;
   const int count = end - column + 1;
