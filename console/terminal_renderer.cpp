@@ -579,7 +579,10 @@ int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int co
   return count;
 }
 
-int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int column, int row, unsigned attribute) const {
+// Inlined into the glyph run's loop, which asks for it at every gap: there the cells, the marks
+// and the colours are at hand already.
+[[gnu::always_inline]] inline int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int column, int row,
+                                                               unsigned attribute) const {
   // As BridgeGap weighs the gap from `column` when RenderRow comes to the next change, which is
   // a glyph run's first cell in the colours sent.
   const int next = NextMark(marks, column);
