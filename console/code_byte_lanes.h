@@ -85,4 +85,20 @@ inline bool PlainInColours(const Cell* cells, int count, unsigned attribute) {
 #endif
 }
 
+// The codes of the eight cells from `cells` as eight bytes at `to`, for cells PlainInColours
+// found to be their own glyphs.
+inline void PutCodesByCells(const Cell* cells, char* to) {
+  for (int index = 0; index < 8; ++index) to[index] = static_cast<char>(cells[index].code);
+}
+
+// The same at once where the processor has SSE2.
+inline void PutCodes(const Cell* cells, char* to) {
+#if defined(__SSE2__)
+  const __m128i codes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), _mm_set1_epi16(0xff));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(codes, _mm_setzero_si128()));
+#else
+  PutCodesByCells(cells, to);
+#endif
+}
+
 }  // namespace kestrun

@@ -480,6 +480,10 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
           const int count = CodeBytes(cells, marks, from, attribute, to);
           to += count;
           return count;
+        },
+        [&](int from, int count) {
+          PutCodes(cells + from - 1, to);
+          to += count;
         });
     out.Commit(to);
   } else {
@@ -488,6 +492,9 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
         [&](int from, unsigned) {
           out.Put(static_cast<char>(cells[from - 1].code));
           return 1;
+        },
+        [&](int from, int count) {
+          for (int index = 0; index < count; ++index) out.Put(static_cast<char>(cells[from - 1 + index].code));
         });
   }
   std::fill_n(&shown.Erased(column, row), at - column, false);
@@ -495,9 +502,9 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
   return at;
 }
 
-template <class Emit, class EmitCodes>
+template <class Emit, class EmitCodes, class EmitPlain>
 int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit,
-                                  EmitCodes emitCodes) const {
+                                  EmitCodes emitCodes, EmitPlain emitPlain) const {
   const unsigned first = CellWord(cells[column - 1]), attribute = first & kAttributeBits;
   const bool ascii = mode_ == GlyphMode::Ascii;
   emit(first);
@@ -506,8 +513,14 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
     if (!marks[at]) {
       // Cells that do not change, which RenderRow would write again rather than move past them
       // to a glyph in these colours: that glyph's run is this one's.
-      const int gap = BridgedGap(cells, marks, at, row, attribute);
+      bool plain = false;
+      const int gap = BridgedGap(cells, marks, at, row, attribute, plain);
       if (gap == 0) break;
+      if (plain) {
+        emitPlain(at, gap);
+        at += gap;
+        continue;
+      }
       for (const int end = at + gap; at < end; ++at) emit(CellWord(cells[at - 1]));
       continue;
     }
@@ -582,7 +595,7 @@ int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int co
 // Inlined into the glyph run's loop, which asks for it at every gap: there the cells, the marks
 // and the colours are at hand already.
 [[gnu::always_inline]] inline int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int column, int row,
-                                                               unsigned attribute) const {
+                                                               unsigned attribute, bool& plain) const {
   // As BridgeGap weighs the gap from `column` when RenderRow comes to the next change, which is
   // a glyph run's first cell in the colours sent.
   const int next = NextMark(marks, column);
@@ -592,8 +605,10 @@ int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int co
   const int budget = dialect_.MoveLength(column, row, next, row);
   if (next - column >= budget) return 0;
   // Printable ASCII in these colours is a byte a cell: the gap is then shorter than the move.
-  if (next - column <= 8 && column + 7 <= kScreenColumns && PlainInColours(cells + column - 1, next - column, attribute))
+  if (next - column <= 8 && column + 7 <= kScreenColumns && PlainInColours(cells + column - 1, next - column, attribute)) {
+    plain = true;
     return next - column;
+  }
   const Cp437Glyph* glyphs = glyphs_->data();
   int length = 0;
   for (int between = column; between < next; ++between) {

@@ -62,10 +62,17 @@ TEST(CodeByteLanesTest, CodeBytesAreTheSameEightAtAStepAsOneAtATime) {
   EXPECT_GT(full, 0);
 }
 
-TEST(CodeByteLanesTest, PlainInColoursIsTheSameEightAtOnceAsOneAtATime) {
+TEST(CodeByteLanesTest, PlainInColoursAndTheirCodesAreTheSameEightAtOnceAsOneAtATime) {
   int plainCount = 0;
   for (const Row& row : Rows()) {
     for (int column = 1; column + 7 <= kScreenColumns; ++column) {
+      char fast[8], byCells[8];
+      PutCodes(row.cells.data() + column - 1, fast);
+      PutCodesByCells(row.cells.data() + column - 1, byCells);
+      for (int index = 0; index < 8; ++index) {
+        ASSERT_EQ(fast[index], byCells[index]) << "column " << column + index;
+        ASSERT_EQ(fast[index], static_cast<char>(row.cells[static_cast<std::size_t>(column - 1 + index)].code));
+      }
       for (int count = 1; count <= 8; ++count) {
         for (unsigned attribute : {0x1f00u, 0x0000u}) {
           const Cell* cells = row.cells.data() + column - 1;
