@@ -62,6 +62,37 @@ inline int CodeBytes(const Cell* cells, const bool* marks, int column, unsigned 
 #endif
 }
 
+// Of the eight columns from `column` (cells[column - 1] on, marks[column] on), how many in a row
+// are each changed and hold a glyph outside printable ASCII (code 0x01..0x1f or 0x7f..0xff) in
+// `attribute`: lines, boxes and shades, which a glyph run writes one after another.
+inline int OtherGlyphsByCells(const Cell* cells, const bool* marks, int column, unsigned attribute) {
+  int count = 0;
+  for (; count < 8; ++count) {
+    const Cell& cell = cells[column - 1 + count];
+    const unsigned own = (cell.code | static_cast<unsigned>(cell.attribute) << 8) ^ attribute;
+    if (!marks[column + count] || own == 0 || own > 0xffu || (own >= 0x20u && own <= 0x7eu)) break;
+  }
+  return count;
+}
+
+// The same eight cells at once where the processor has SSE2.
+inline int OtherGlyphs(const Cell* cells, const bool* marks, int column, unsigned attribute) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i own = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + column - 1)),
+                                    _mm_set1_epi16(static_cast<short>(attribute)));
+  const __m128i kept = _mm_cmpeq_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks + column)), zero), zero);
+  // In another colour a lane has high bits set: as a signed lane it is then negative or above 0xff.
+  const __m128i code = _mm_and_si128(_mm_cmpgt_epi16(own, zero), _mm_cmplt_epi16(own, _mm_set1_epi16(0x100)));
+  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(own, _mm_set1_epi16(0x1f)), _mm_cmplt_epi16(own, _mm_set1_epi16(0x7f)));
+  const __m128i taken = _mm_andnot_si128(_mm_or_si128(kept, printable), code);
+  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(taken, zero)));
+  return std::countr_zero(~lanes);
+#else
+  return OtherGlyphsByCells(cells, marks, column, attribute);
+#endif
+}
+
 // Whether the first `count` (up to eight) of eight cells from `cells` are each printable ASCII
 // 0x20..0x7e in `attribute` (a cell word's high byte): one byte each in either glyph mode.
 inline bool PlainInColoursByCells(const Cell* cells, int count, unsigned attribute) {

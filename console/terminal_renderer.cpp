@@ -106,6 +106,22 @@ int NextMark(const bool* marks, int column) {
   return column;
 }
 
+// The column after the run of glyphs outside ASCII from `column` (whose cell is one) that a glyph
+// run in `attribute` writes one after another: changed cells in `attribute` with codes 0x01..0x1f
+// or 0x7f..0xff, up to the last column but one (the run's end weighs the last). One test for the
+// next cell, as most such runs are one glyph (a frame's side), then eight cells at a step.
+int OtherGlyphsEnd(const Cell* cells, const bool* marks, int column, unsigned attribute) {
+  auto takes = [&](int at) {
+    const unsigned other = CellWord(cells[at - 1]) ^ attribute;
+    return at < kScreenColumns && marks[at] && other < 0x100u && other - 0x20u > 0x7eu - 0x20u && other != 0;
+  };
+  int at = column + 1;
+  if (!takes(at)) return at;
+  for (int count = 8; count == 8 && at + 8 <= kScreenColumns; at += count) count = OtherGlyphs(cells, marks, at, attribute);
+  while (takes(at)) ++at;
+  return at;
+}
+
 // Counts the blanks of rows fromRow..rowsShown by attribute into `counts` and returns the
 // attribute most of them have (the lowest of a tie, 0 when there is no blank).
 std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShown, std::array<int, 256>& counts) {
@@ -539,13 +555,8 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
         break;
       if (!ascii && !PlainAscii(static_cast<std::uint8_t>(here))) {
         // Lines, boxes and shades: changed glyphs outside ASCII in these colours follow one another
-        // and none is ever repeated, so they go one after another with one test each.
-        unsigned other = here ^ attribute;
-        do {
-          emit(other | attribute);
-          other = CellWord(cells[at]) ^ attribute;
-          ++at;
-        } while (at < kScreenColumns && marks[at] && other < 0x100u && other - 0x20u > 0x7eu - 0x20u && other != 0);
+        // and none is ever repeated, so they go one after another.
+        for (const int end = OtherGlyphsEnd(cells, marks, at, attribute); at < end; ++at) emit(CellWord(cells[at - 1]));
         continue;
       }
     } else if ((here & kAttributeBits) != attribute) {

@@ -62,6 +62,26 @@ TEST(CodeByteLanesTest, CodeBytesAreTheSameEightAtAStepAsOneAtATime) {
   EXPECT_GT(full, 0);
 }
 
+TEST(CodeByteLanesTest, OtherGlyphsAreTheSameEightAtAStepAsOneAtATime) {
+  int taken = 0, full = 0, rowCount = 0;
+  for (Row row : Rows()) {
+    // Lines of box glyphs among the text, at every lane: a line of them in every other row.
+    const auto from = static_cast<std::size_t>(rowCount++ % 16);
+    if (rowCount % 2 == 0)
+      for (std::size_t index = from; index < from + 30; ++index) row.cells[index].code = index % 7 == 0 ? 0xb3 : 0xcd;
+    for (int column = 1; column + 7 <= kScreenColumns; ++column) {
+      for (unsigned attribute : {0x1f00u, 0x0000u}) {
+        const int count = OtherGlyphs(row.cells.data(), row.marks.data(), column, attribute);
+        ASSERT_EQ(count, OtherGlyphsByCells(row.cells.data(), row.marks.data(), column, attribute)) << "column " << column;
+        taken += count > 0;
+        full += count == 8;
+      }
+    }
+  }
+  EXPECT_GT(taken, 500);
+  EXPECT_GT(full, 0);
+}
+
 TEST(CodeByteLanesTest, PlainInColoursAndTheirCodesAreTheSameEightAtOnceAsOneAtATime) {
   int plainCount = 0;
   for (const Row& row : Rows()) {
