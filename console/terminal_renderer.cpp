@@ -406,8 +406,8 @@ int TerminalRenderer::DrawBlankRun(const Cell* cells, const bool* marks, int col
     if (canErase) {
       const int erase = eraseColour + dialect_.EraseLength(count);
       if (erase < best) {
-        const int erased = erase + resume(column);
-        if (erased < best) best = erased, way = Way::Erase;
+        const int withMove = erase + resume(column);
+        if (withMove < best) best = withMove, way = Way::Erase;
       }
     }
     if (canEraseLine) {
