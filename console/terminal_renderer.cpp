@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/cell_runs.h"
+#include "console/code_byte_lanes.h"
 #include "console/cp437.h"
 
 namespace kestrun {
@@ -76,18 +78,6 @@ std::uint64_t FourCells(const Cell* cells) {
 }
 
 
-// The last column from `end` on up to which the cells after it all have (word & mask) == value.
-int RunEnd(const Cell* cells, int end, unsigned mask, unsigned value) {
-  if constexpr (kFourAtOnce) {
-    for (; end + 4 <= kScreenColumns; end += 4) {
-      const std::uint64_t differ = (FourCells(cells + end) & (kLanes * mask)) ^ (kLanes * value);
-      if (differ != 0) return end + std::countr_zero(differ) / 16;
-    }
-  }
-  while (end < kScreenColumns && (CellWord(cells[end]) & mask) == value) ++end;
-  return end;
-}
-
 // The last marked column of column + 1..last, or `column` where none is.
 int LastMark(const bool* marks, int column, int last) {
   if constexpr (kFourAtOnce) {
@@ -114,6 +104,22 @@ int NextMark(const bool* marks, int column) {
   }
   while (!marks[column]) ++column;
   return column;
+}
+
+// The column after the run of glyphs outside ASCII from `column` (whose cell is one) that a glyph
+// run in `attribute` writes one after another: changed cells in `attribute` with codes 0x01..0x1f
+// or 0x7f..0xff, up to the last column but one (the run's end weighs the last). One test for the
+// next cell, as most such runs are one glyph (a frame's side), then eight cells at a step.
+int OtherGlyphsEnd(const Cell* cells, const bool* marks, int column, unsigned attribute) {
+  auto takes = [&](int at) {
+    const unsigned other = CellWord(cells[at - 1]) ^ attribute;
+    return at < kScreenColumns && marks[at] && other < 0x100u && other - 0x20u > 0x7eu - 0x20u && other != 0;
+  };
+  int at = column + 1;
+  if (!takes(at)) return at;
+  for (int count = 8; count == 8 && at + 8 <= kScreenColumns; at += count) count = OtherGlyphs(cells, marks, at, attribute);
+  while (takes(at)) ++at;
+  return at;
 }
 
 // Counts the blanks of rows fromRow..rowsShown by attribute into `counts` and returns the
@@ -369,9 +375,9 @@ int TerminalRenderer::DrawBlankRun(const Cell* cells, const bool* marks, int col
   // colours too, as a run inside a line of text all is.
   const Cell cell = cells[column - 1];
   const unsigned attribute = CellWord(cell) & kAttributeBits, back = CellWord(cell) & kBackBits;
-  int end = RunEnd(cells, column, kAttributeBits | kBlankBits, attribute);
+  int end = CellRunEnd(cells, column, kAttributeBits | kBlankBits, attribute);
   const int firstOther = end + 1;
-  end = RunEnd(cells, end, kBackBits | kBlankBits, back);
+  end = CellRunEnd(cells, end, kBackBits | kBlankBits, back);
   int last = LastMark(marks, column, end);
   const int count = last - column + 1;
   const bool oneAttribute = firstOther > last;
@@ -382,28 +388,37 @@ int TerminalRenderer::DrawBlankRun(const Cell* cells, const bool* marks, int col
   };
   // Writing needs each blank's own colours, erasing only the background. A blank is one byte.
   enum class Way { Write, Erase, EraseLine, Repeat } way = Way::Write;
-  int writeSent = shown.attribute;
-  int best = dialect_.AttributeLength(cell.attribute, writeSent) + count;
-  if (!oneAttribute)
-    for (int at = firstOther; at <= last; ++at) best += dialect_.AttributeLength(cells[at - 1].attribute, writeSent);
-  const int afterRun = resume(last + 1);
-  best += afterRun;
-  // Each other way costs its colour and its sequence before the move after it: where those alone
-  // are no shorter, the move need not be weighed.
-  int eraseSent = shown.attribute;
-  const int eraseColour = dialect_.BackgroundLength(cell.attribute, eraseSent);
-  if (dialect_.backColourErase && dialect_.eraseChars) {
-    const int erase = eraseColour + dialect_.EraseLength(count);
-    if (erase < best && erase + resume(column) < best) best = erase + resume(column), way = Way::Erase;
-  }
-  if (dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns) {
-    const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
-    if (erase < best) best = erase, way = Way::EraseLine;
-  }
-  if (dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ') {
-    int repeatSent = shown.attribute;
-    const int repeat = dialect_.AttributeLength(cell.attribute, repeatSent) + dialect_.RepeatLength(count) + afterRun;
-    if (repeat < best) best = repeat, way = Way::Repeat;
+  const bool canErase = dialect_.backColourErase && dialect_.eraseChars;
+  const bool canEraseLine = dialect_.backColourErase && !dialect_.eraseLine.Empty() && fitsColumns_ && end == kScreenColumns;
+  const bool canRepeat = dialect_.repeat && oneAttribute && count >= 2 && cell.code == ' ';
+  // Where the terminal has no other way, the blanks are written: nothing to weigh.
+  if (canErase || canEraseLine || canRepeat) {
+    int writeSent = shown.attribute;
+    int best = dialect_.AttributeLength(cell.attribute, writeSent) + count;
+    if (!oneAttribute)
+      for (int at = firstOther; at <= last; ++at) best += dialect_.AttributeLength(cells[at - 1].attribute, writeSent);
+    const int afterRun = resume(last + 1);
+    best += afterRun;
+    // Each other way costs its colour and its sequence before the move after it: where those alone
+    // are no shorter, the move need not be weighed.
+    int eraseSent = shown.attribute;
+    const int eraseColour = canErase || canEraseLine ? dialect_.BackgroundLength(cell.attribute, eraseSent) : 0;
+    if (canErase) {
+      const int erase = eraseColour + dialect_.EraseLength(count);
+      if (erase < best) {
+        const int withMove = erase + resume(column);
+        if (withMove < best) best = withMove, way = Way::Erase;
+      }
+    }
+    if (canEraseLine) {
+      const int erase = eraseColour + static_cast<int>(dialect_.eraseLine.Length());
+      if (erase < best) best = erase, way = Way::EraseLine;
+    }
+    if (canRepeat) {
+      int repeatSent = shown.attribute;
+      const int repeat = dialect_.AttributeLength(cell.attribute, repeatSent) + dialect_.RepeatLength(count) + afterRun;
+      if (repeat < best) best = repeat, way = Way::Repeat;
+    }
   }
   bool* erased = &shown.Erased(column, row);
   switch (way) {
@@ -471,21 +486,41 @@ int TerminalRenderer::DrawGlyphRun(const Cell* cells, const bool* marks, int col
           std::memcpy(to, glyph.bytes.data(), 4);
           to += glyph.length;
         },
-        [&](char byte) { *to++ = byte; });
+        [&](int from, unsigned attribute) {
+          // Eight cells at once where eight are left before the last column (and the claim holds
+          // four bytes for each cell still to come).
+          if (from + 8 > kScreenColumns) {
+            *to++ = static_cast<char>(cells[from - 1].code);
+            return 1;
+          }
+          const int count = CodeBytes(cells, marks, from, attribute, to);
+          to += count;
+          return count;
+        },
+        [&](int from, int count) {
+          PutCodes(cells + from - 1, to);
+          to += count;
+        });
     out.Commit(to);
   } else {
     at = GlyphRunEnd(
         cells, marks, column, row, [&](unsigned word) { PutGlyph(static_cast<std::uint8_t>(word), out); },
-        [&](char byte) { out.Put(byte); });
+        [&](int from, unsigned) {
+          out.Put(static_cast<char>(cells[from - 1].code));
+          return 1;
+        },
+        [&](int from, int count) {
+          for (int index = 0; index < count; ++index) out.Put(static_cast<char>(cells[from - 1 + index].code));
+        });
   }
   std::fill_n(&shown.Erased(column, row), at - column, false);
   shown.column = at <= kScreenColumns ? at : 0;
   return at;
 }
 
-template <class Emit, class EmitByte>
+template <class Emit, class EmitCodes, class EmitPlain>
 int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit,
-                                  EmitByte emitByte) const {
+                                  EmitCodes emitCodes, EmitPlain emitPlain) const {
   const unsigned first = CellWord(cells[column - 1]), attribute = first & kAttributeBits;
   const bool ascii = mode_ == GlyphMode::Ascii;
   emit(first);
@@ -494,8 +529,14 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
     if (!marks[at]) {
       // Cells that do not change, which RenderRow would write again rather than move past them
       // to a glyph in these colours: that glyph's run is this one's.
-      const int gap = BridgedGap(cells, marks, at, row, attribute);
+      bool plain = false;
+      const int gap = BridgedGap(cells, marks, at, row, attribute, plain);
       if (gap == 0) break;
+      if (plain) {
+        emitPlain(at, gap);
+        at += gap;
+        continue;
+      }
       for (const int end = at + gap; at < end; ++at) emit(CellWord(cells[at - 1]));
       continue;
     }
@@ -503,8 +544,7 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
     // Most often printable ASCII that is not blank, in the run's colours, and unlike the next
     // cell: one test for the first, and the code is the byte.
     if ((here ^ attribute) - 0x21u < 0x7fu - 0x21u && after != here) {
-      emitByte(static_cast<char>(here));
-      ++at;
+      at += emitCodes(at, attribute);
       continue;
     }
     // Else a glyph that is not blank, in the run's colours: one test tells.
@@ -515,13 +555,8 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
         break;
       if (!ascii && !PlainAscii(static_cast<std::uint8_t>(here))) {
         // Lines, boxes and shades: changed glyphs outside ASCII in these colours follow one another
-        // and none is ever repeated, so they go one after another with one test each.
-        unsigned other = here ^ attribute;
-        do {
-          emit(other | attribute);
-          other = CellWord(cells[at]) ^ attribute;
-          ++at;
-        } while (at < kScreenColumns && marks[at] && other < 0x100u && other - 0x20u > 0x7eu - 0x20u && other != 0);
+        // and none is ever repeated, so they go one after another.
+        for (const int end = OtherGlyphsEnd(cells, marks, at, attribute); at < end; ++at) emit(CellWord(cells[at - 1]));
         continue;
       }
     } else if ((here & kAttributeBits) != attribute) {
@@ -532,6 +567,10 @@ int TerminalRenderer::GlyphRunEnd(const Cell* cells, const bool* marks, int colu
       const int blanks = WrittenBlanks(cells, marks, at, row);
       if (blanks == 0) break;
       for (const int end = at + blanks; at < end; ++at) emit(CellWord(cells[at - 1]));
+      continue;
+    } else if ((here & 0xff) == ' ') {
+      // A blank between words, the text after it with it.
+      at += emitCodes(at, attribute);
       continue;
     }
     emit(here);
@@ -552,7 +591,7 @@ int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int co
   // colour, no move after) against erasing them (and a move to the next cell) and repeating
   // them, and the first unless another is shorter.
   const unsigned word = CellWord(cells[column - 1]);
-  const int end = RunEnd(cells, column, kAttributeBits | kBlankBits, word & kAttributeBits);
+  const int end = CellRunEnd(cells, column, kAttributeBits | kBlankBits, word & kAttributeBits);
   if (end >= kScreenColumns || !marks[end] || !marks[end + 1]) return 0;
   if ((CellWord(cells[end]) & (kBackBits | kBlankBits)) == (word & kBackBits)) return 0;
   const int count = end - column + 1;
@@ -564,7 +603,10 @@ int TerminalRenderer::WrittenBlanks(const Cell* cells, const bool* marks, int co
   return count;
 }
 
-int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int column, int row, unsigned attribute) const {
+// Inlined into the glyph run's loop, which asks for it at every gap: there the cells, the marks
+// and the colours are at hand already.
+[[gnu::always_inline]] inline int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int column, int row,
+                                                               unsigned attribute, bool& plain) const {
   // As BridgeGap weighs the gap from `column` when RenderRow comes to the next change, which is
   // a glyph run's first cell in the colours sent.
   const int next = NextMark(marks, column);
@@ -573,6 +615,11 @@ int TerminalRenderer::BridgedGap(const Cell* cells, const bool* marks, int colum
   if ((word & kAttributeBits) != attribute || (word & kBlankBits) == 0) return 0;
   const int budget = dialect_.MoveLength(column, row, next, row);
   if (next - column >= budget) return 0;
+  // Printable ASCII in these colours is a byte a cell: the gap is then shorter than the move.
+  if (next - column <= 8 && column + 7 <= kScreenColumns && PlainInColours(cells + column - 1, next - column, attribute)) {
+    plain = true;
+    return next - column;
+  }
   const Cp437Glyph* glyphs = glyphs_->data();
   int length = 0;
   for (int between = column; between < next; ++between) {

@@ -174,15 +174,22 @@ class TerminalRenderer {
   int DrawBlankRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
   int DrawGlyphRun(const Cell* cells, const bool* marks, int column, int row, Shown& shown, ByteWriter& out) const;
   // The column after the glyph run from `column`, each glyph of it given to `emit` as its cell's
-  // word, or to `emitByte` as its byte where it is printable ASCII.
-  template <class Emit, class EmitByte>
-  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit, EmitByte emitByte) const;
+  // word, or, where a cell goes out as its code byte (printable ASCII), to `emitCodes` as its
+  // column and the run's attribute bits: that puts the code bytes of one or more cells from there,
+  // each a cell CodeBytes would take, and returns how many. A gap of unchanged printable ASCII
+  // cells goes to `emitPlain` as its column and its count, at most eight and the cells of eight
+  // columns from there on the row.
+  template <class Emit, class EmitCodes, class EmitPlain>
+  int GlyphRunEnd(const Cell* cells, const bool* marks, int column, int row, Emit emit, EmitCodes emitCodes,
+                  EmitPlain emitPlain) const;
   // How many blanks from `column`, within a glyph run, the run writes as a blank run would; 0 where
   // a blank run may draw them another way.
   int WrittenBlanks(const Cell* cells, const bool* marks, int column, int row) const;
   // How many unchanged cells from `column` a glyph run in `attribute` (a cell word's) writes on
-  // to the glyph after them, as BridgeGap would; 0 where RenderRow would move there.
-  int BridgedGap(const Cell* cells, const bool* marks, int column, int row, unsigned attribute) const;
+  // to the glyph after them, as BridgeGap would; 0 where RenderRow would move there. `plain` is
+  // set where they are at most eight, all printable ASCII, and eight cells from `column` are on
+  // the row.
+  int BridgedGap(const Cell* cells, const bool* marks, int column, int row, unsigned attribute, bool& plain) const;
   // The last cell of the repeat that starts at `column`, 0 where writing its cells is no longer.
   int RepeatEnd(const Cell* cells, const bool* marks, int column) const;
   void PutGlyph(std::uint8_t code, ByteWriter& out) const;
