@@ -134,6 +134,53 @@ inline RowBits CellsWhere(const Cell* cells, std::uint16_t mask, std::uint16_t v
 #endif
 }
 
+// Whether a cell that holds `hold` does not yet look like `want` (1) or does (0): it does where it
+// holds the same glyph in the same colours, or, where it was erased (`erased` 1) rather than
+// written, a blank on the same background (the terminal puts its own foreground there, unseen on a
+// blank). Without branches and on bytes.
+inline std::uint8_t LooksOther(const Cell& want, const Cell& hold, std::uint8_t erased) {
+  const std::uint8_t same = ((want.code ^ hold.code) | (want.attribute ^ hold.attribute)) == 0;
+  const std::uint8_t blanks = ((want.code & 0xdf) == 0) & ((hold.code & 0xdf) == 0);  // ' ' or 0
+  const std::uint8_t oneBack = ((want.attribute ^ hold.attribute) & 0x70) == 0;
+  return (same | (erased & blanks & oneBack)) ^ 1;
+}
+
+// LooksOther of each cell of a row into `changed`, the same as bits returned, a cell at a time.
+inline RowBits ChangedCellsByFlags(const Cell* want, const Cell* hold, const std::uint8_t* erased, std::uint8_t* changed) {
+  for (std::size_t index = 0; index < kScreenColumns; ++index) changed[index] = LooksOther(want[index], hold[index], erased[index]);
+  return PackRowByWords(changed);
+}
+
+// The same sixteen cells at a step where the processor has SSE2: a cell is a 16-bit lane, and a
+// blank pair on one background has none of the bits 0x70df in (want | hold) & 0xdf and want ^ hold.
+inline RowBits ChangedCells(const Cell* want, const Cell* hold, const std::uint8_t* erased, std::uint8_t* changed) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns == 80, "five steps of sixteen cells");
+  auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
+  const __m128i codeBits = _mm_set1_epi16(0x00df), backBits = _mm_set1_epi16(0x7000), zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi8(1);
+  // Per lane all ones where the pair is the same cell, and where it is a blank pair on one background.
+  auto same = [&](__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); };
+  auto blankPair = [&](__m128i a, __m128i b) {
+    const __m128i apart = _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), codeBits), _mm_and_si128(_mm_xor_si128(a, b), backBits));
+    return _mm_cmpeq_epi16(apart, zero);
+  };
+  std::uint64_t words[5];
+  for (std::size_t step = 0; step < 5; ++step) {
+    const std::size_t at = 16 * step;
+    const __m128i want0 = load(want + at), want1 = load(want + at + 8), hold0 = load(hold + at), hold1 = load(hold + at + 8);
+    const __m128i written = _mm_cmpeq_epi8(load(erased + at), zero);
+    const __m128i looksSame = _mm_or_si128(_mm_packs_epi16(same(want0, hold0), same(want1, hold1)),
+                                           _mm_andnot_si128(written, _mm_packs_epi16(blankPair(want0, hold0), blankPair(want1, hold1))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(changed + at), _mm_andnot_si128(looksSame, ones));
+    words[step] = static_cast<std::uint16_t>(~_mm_movemask_epi8(looksSame));
+  }
+  return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
+#else
+  return ChangedCellsByFlags(want, hold, erased, changed);
+#endif
+}
+
 // What weighing asks of a row of cells first: the cells whose code is below 0x20 or above 0x7e,
 // where `wide` (their glyphs may take more than one byte), and the cells whose attribute differs
 // from that of the cell to their left (column 1 never).

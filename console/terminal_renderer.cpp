@@ -24,20 +24,8 @@ bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
 // Code 0 shows as a blank too.
 bool Blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
-// 1 where a cell that holds `hold` does not yet look like `want`, 0 where it does: where it holds
-// the same glyph in the same colours, or, where the cell was erased (`erased` 1) rather than
-// written, a blank on the same background (the terminal puts its own foreground there, unseen on a
-// blank). A blank written is written in its own colours, so that the terminal's cells keep the
-// screen's attributes wherever it wrote them. Without branches and on bytes, so that the compiler
-// takes many cells a step.
-inline std::uint8_t LooksOther(const Cell& want, const Cell& hold, std::uint8_t erased) {
-  const std::uint8_t same = ((want.code ^ hold.code) | (want.attribute ^ hold.attribute)) == 0;
-  const std::uint8_t blanks = ((want.code & 0xdf) == 0) & ((hold.code & 0xdf) == 0);  // ' ' or 0
-  const std::uint8_t oneBack = ((want.attribute ^ hold.attribute) & 0x70) == 0;
-  return (same | (erased & blanks & oneBack)) ^ 1;
-}
-
-// The same one cell at a time, for walks that end at the first cell that differs.
+// Whether a cell that holds `shown` looks like `wanted` (see LooksOther), one cell at a time, for
+// walks that end at the first cell that differs.
 bool LooksSame(const Cell& wanted, const Cell& shown, bool erased) {
   if (wanted == shown) return true;
   return erased && Blank(wanted.code) && Blank(shown.code) &&
@@ -306,25 +294,22 @@ bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int 
   return std::memcmp(RowCells(screen, screenRow), &At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0;
 }
 
-void TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask) {
+RowBits TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask) {
   mask[0] = false;
   mask[kScreenColumns + 1] = true;
   if (!shown.rowKnown[static_cast<std::size_t>(row - 1)]) {
     std::fill_n(mask.begin() + 1, kScreenColumns, true);
-    return;
+    return RowBits::FromIndex(0);
   }
-  const Cell* wanted = RowCells(screen, row);
-  const Cell* held = &shown.At(1, row);
-  const std::uint8_t* erased = FlagBytes(&shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)]);
-  std::array<std::uint8_t, kScreenColumns> changed;
-  for (std::size_t index = 0; index < kScreenColumns; ++index) changed[index] = LooksOther(wanted[index], held[index], erased[index]);
-  std::memcpy(&mask[1], changed.data(), kScreenColumns);
+  static_assert(sizeof(bool) == 1, "the mask is written as bytes");
+  return ChangedCells(RowCells(screen, row), &shown.At(1, row), FlagBytes(&shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)]),
+                      reinterpret_cast<std::uint8_t*>(&mask[1]));
 }
 
 const TerminalRenderer::ChangeMask& TerminalRenderer::ShownChanges(const Screen& screen, int row) const {
   const auto index = static_cast<std::size_t>(row - 1);
   if (!shownChangesKept_[index]) {
-    MarkChanges(screen, row, shown_, shownChanges_[index]);
+    shownChangeBits_[index] = MarkChanges(screen, row, shown_, shownChanges_[index]);
     shownChangesKept_[index] = true;
   }
   return shownChanges_[index];
@@ -335,6 +320,12 @@ const TerminalRenderer::ChangeMask& TerminalRenderer::ChangesOf(const Screen& sc
   if (&shown == &shown_) return ShownChanges(screen, row);
   MarkChanges(screen, row, shown, scratch);
   return scratch;
+}
+
+RowBits TerminalRenderer::ChangedBits(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const {
+  if (&shown != &shown_) return MarkChanges(screen, row, shown, scratch);
+  ShownChanges(screen, row);
+  return shownChangeBits_[static_cast<std::size_t>(row - 1)];
 }
 
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
@@ -638,8 +629,8 @@ int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFact
   return runs * kEstimatedMove + colours * kEstimatedColour + glyphs;
 }
 
-int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const {
-  return EstimateCells(screen, row, FactsOf(screen, row), PackRow(&mask[1]));
+int TerminalRenderer::EstimateRow(const Screen& screen, int row, RowBits drawn) const {
+  return EstimateCells(screen, row, FactsOf(screen, row), drawn);
 }
 
 int TerminalRenderer::EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const {
@@ -688,7 +679,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     if (same[index]) continue;
     facts[index] = FactsOf(screen, row);
     wideBytes[index] = facts[index].wideBytes;  // code 0, the one wide blank, is one byte
-    changing[index] = EstimateCells(screen, row, facts[index], PackRow(&ChangesOf(screen, row, shown, mask)[1]));
+    changing[index] = EstimateCells(screen, row, facts[index], ChangedBits(screen, row, shown, mask));
     choice.diffBytes += changing[index];
   }
   // Where what the rows below each row cost at least after the clear, with the clear, already
@@ -795,11 +786,10 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
 TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, int rowsShown, const Shown& shown,
                                                         const RowsHeld& held) const {
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
+  // A row seldom looks like another: four cells at a time, one by one only where they differ,
+  // stops at the first that does not.
   auto shows = [&](int row, int shownRow) {
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
-    // A row mostly holds what it did (one comparison tells) and seldom looks like another: four
-    // cells at a time, one by one only where they differ, stops at the first that does not.
-    if (row == shownRow && held[static_cast<std::size_t>(row)]) return true;
     const Cell* wanted = RowCells(screen, row);
     const Cell* cellsShown = &shown.At(1, shownRow);
     const bool* erased = &shown.erased[static_cast<std::size_t>((shownRow - 1) * kScreenColumns)];
@@ -816,11 +806,14 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
     return true;
   };
   // Rows that look as they should already never move; fewer than two changed rows make no block.
+  // Whether a row does is what its changes tell, found now for the weighing and the drawing after.
   std::array<bool, kScreenRows + 2> changed{};
+  ChangeMask mask;
   int changedRows = 0;
   for (int row = 1; row <= rowsShown; ++row) {
-    changed[static_cast<std::size_t>(row)] = !shows(row, row);
-    changedRows += changed[static_cast<std::size_t>(row)];
+    const auto index = static_cast<std::size_t>(row);
+    changed[index] = !held[index] && ChangedBits(screen, row, shown, mask).Any();
+    changedRows += changed[index];
   }
   if (changedRows < 2) return RowBlock{};
   // The longest block of changed rows that each show what the row below (up) or above (down)
@@ -851,13 +844,11 @@ void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, cons
                                       int& drawn) const {
   ChangeMask mask;
   drawn = 0;
-  for (int row = block.top; row <= block.bottom; ++row) drawn += EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
+  for (int row = block.top; row <= block.bottom; ++row) drawn += EstimateRow(screen, row, ChangedBits(screen, row, shown, mask));
   // Moved, the rows of the block show what they should but the new one, drawn whole, after two
   // line operations and the moves to them.
   const int fresh = block.direction == 1 ? block.bottom : block.top;
-  mask.fill(true);
-  mask[0] = false;
-  moved = EstimateRow(screen, fresh, mask) + 4 * kEstimatedMove;
+  moved = EstimateRow(screen, fresh, RowBits::FromIndex(0)) + 4 * kEstimatedMove;
 }
 
 bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block,

@@ -107,12 +107,15 @@ class TerminalRenderer {
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
   using ChangeMask = std::array<bool, kScreenColumns + 2>;
-  static void MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask);
+  // Fills `mask` for `row` against `shown` and returns the same cells as bits.
+  static RowBits MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask);
   // The same for what the terminal shows now (shown_), kept until the row is drawn: the estimates
   // and the plain cell diff of a frame ask for the same rows.
   const ChangeMask& ShownChanges(const Screen& screen, int row) const;
   // The changes of `row` against `shown`: those kept for shown_, else found into `scratch`.
   const ChangeMask& ChangesOf(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const;
+  // The same changes as bits, for the estimates.
+  RowBits ChangedBits(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const;
   static void FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held);
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
@@ -138,8 +141,8 @@ class TerminalRenderer {
   // About the bytes RenderRow sends for the cells `drawn` marks: a move before each run of them,
   // a colour wherever it changes, the glyphs.
   int EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const;
-  // The estimate for the cells `mask` marks.
-  int EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const;
+  // The estimate for the cells `drawn` marks.
+  int EstimateRow(const Screen& screen, int row, RowBits drawn) const;
   // The same for the cells of `row` that are not blank on background `back`, as after a clear.
   int EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const;
   // Where two ways' estimates are within 1 / kCloseCall of each other, both are drawn and the
@@ -204,6 +207,7 @@ class TerminalRenderer {
   bool fitsColumns_ = true;  // the terminal is 80 columns wide: erasing a line or moving rows stays on the screen
   bool fitsScreen_ = true;   // ... and at most 25 rows high: clearing it stays on the screen
   mutable std::array<ChangeMask, kScreenRows> shownChanges_{};
+  mutable std::array<RowBits, kScreenRows> shownChangeBits_{};  // the same as bits
   mutable std::array<bool, kScreenRows> shownChangesKept_{};
   // Room for a frame drawn another way, to compare with the plain cell diff.
   Shown before_{};

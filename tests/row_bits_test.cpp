@@ -116,6 +116,44 @@ TEST(RowBitsTest, KindsOfCellsAreTheSameSixteenAtAStepAsOneAtATime) {
   }
 }
 
+TEST(RowBitsTest, ChangedCellsAreTheSameSixteenAtAStepAsOneAtATime) {
+  // What a terminal holds against what is wanted: mostly the same cells, else blanks on the same
+  // or another background, or a glyph in one colour nibble off; erased or written at random.
+  const auto rows = CellRows();
+  std::mt19937 random(13);
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    const auto& want = rows[at];
+    auto hold = rows[(at + 1) % rows.size()];
+    for (std::size_t index = 0; index < hold.size(); ++index) {
+      const Cell cell = want[index];
+      switch (random() % 6) {
+        case 0: case 1: hold[index] = cell; break;
+        case 2: hold[index] = Cell{static_cast<std::uint8_t>(cell.code ^ 0x20), cell.attribute}; break;
+        case 3: hold[index] = Cell{cell.code, static_cast<std::uint8_t>(cell.attribute ^ (random() % 2 == 0 ? 0x10 : 0x0f))}; break;
+        case 4: hold[index] = Cell{static_cast<std::uint8_t>(random() % 2 == 0 ? 0 : ' '), static_cast<std::uint8_t>(cell.attribute ^ 0x8f)}; break;
+        default: break;  // the other row's cell
+      }
+    }
+    Flags erased;
+    for (auto& flag : erased) flag = static_cast<std::uint8_t>(random() % 2);
+    Flags changed{}, byFlags{};
+    const RowBits bits = ChangedCells(want.data(), hold.data(), erased.data(), changed.data());
+    const RowBits bitsByFlags = ChangedCellsByFlags(want.data(), hold.data(), erased.data(), byFlags.data());
+    EXPECT_EQ(bits.low, bitsByFlags.low);
+    EXPECT_EQ(bits.high, bitsByFlags.high);
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const auto index = static_cast<std::size_t>(column - 1);
+      const Cell& w = want[index];
+      const Cell& h = hold[index];
+      const bool blanks = (w.code == 0 || w.code == ' ') && (h.code == 0 || h.code == ' ');
+      const bool looks = w == h || (erased[index] != 0 && blanks && ((w.attribute ^ h.attribute) & 0x70) == 0);
+      ASSERT_EQ(changed[index], looks ? 0 : 1) << "column " << column;
+      ASSERT_EQ(byFlags[index], changed[index]) << "column " << column;
+      ASSERT_EQ(Has(bits, column), !looks) << "column " << column;
+    }
+  }
+}
+
 TEST(RowBitsTest, CellsWhereAWordMatchesAreTheSameSixteenAtAStepAsOneAtATime) {
   // The blanks, and the blanks on one background, as weighing asks for them.
   constexpr std::array<std::uint16_t, 2> kWhere[] = {{0x00df, 0x0000}, {0x70df, 0x1000}, {0x70df, 0x7000}, {0xffff, 0x0720}};
