@@ -339,4 +339,66 @@ inline BackgroundBlanks BackgroundBlanksOf(const Cell* cells) {
 #endif
 }
 
+// The blanks of a row of cells (code 0x00 or 0x20), a cell at a time.
+inline int BlankCountByCells(const Cell* cells) {
+  int count = 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) count += (cells[index].code & 0xdf) == 0;
+  return count;
+}
+
+// The same eight cells at a step where the processor has SSE2, each lane counting its own.
+inline int BlankCount(const Cell* cells) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns % 8 == 0 && kScreenColumns / 8 < 256, "lanes count in bytes");
+  const __m128i codeBits = _mm_set1_epi16(0x00df), zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  for (std::size_t at = 0; at < kScreenColumns; at += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+    lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(eight, codeBits), zero));
+  }
+  const __m128i sums = _mm_sad_epu8(lanes, zero);
+  return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+#else
+  return BlankCountByCells(cells);
+#endif
+}
+
+// The blanks of a row of cells on background `first` and on `second` (0..7), a cell at a time.
+struct BlanksOnTwo {
+  int first = 0, second = 0;
+};
+
+inline BlanksOnTwo BlanksOnTwoByCells(const Cell* cells, int first, int second) {
+  BlanksOnTwo on;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const bool blank = (cells[index].code & 0xdf) == 0;
+    const int back = (cells[index].attribute >> 4) & 7;
+    on.first += blank && back == first;
+    on.second += blank && back == second;
+  }
+  return on;
+}
+
+// The same eight cells at a step where the processor has SSE2: a cell is a 16-bit lane of its
+// background and the code's bits that a blank lacks, one background's blank in it a lane equal
+// to the background's bits.
+inline BlanksOnTwo BlanksOnTwoOf(const Cell* cells, int first, int second) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns % 8 == 0 && kScreenColumns / 8 < 256, "lanes count in bytes");
+  const __m128i kept = _mm_set1_epi16(0x70df), zero = _mm_setzero_si128();
+  const __m128i onFirst = _mm_set1_epi16(static_cast<short>(first << 12)), onSecond = _mm_set1_epi16(static_cast<short>(second << 12));
+  __m128i firstLanes = zero, secondLanes = zero;
+  for (std::size_t at = 0; at < kScreenColumns; at += 8) {
+    const __m128i eight = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at)), kept);
+    firstLanes = _mm_sub_epi16(firstLanes, _mm_cmpeq_epi16(eight, onFirst));
+    secondLanes = _mm_sub_epi16(secondLanes, _mm_cmpeq_epi16(eight, onSecond));
+  }
+  // The lanes as bytes, the first's in the low half and the second's in the high, summed by halves.
+  const __m128i sums = _mm_sad_epu8(_mm_packus_epi16(firstLanes, secondLanes), zero);
+  return {_mm_cvtsi128_si32(sums), _mm_extract_epi16(sums, 4)};
+#else
+  return BlanksOnTwoByCells(cells, first, second);
+#endif
+}
+
 }  // namespace kestrun

@@ -595,8 +595,23 @@ TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int r
   return facts;
 }
 
-TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row) {
-  return BackgroundBlanksOf(RowCells(screen, row));
+namespace {
+
+// Out of line: a row seldom needs it, and the pass before shares nothing with it.
+[[gnu::noinline]] BackgroundBlanks AllBackgroundBlanks(const Cell* cells) { return BackgroundBlanksOf(cells); }
+
+}  // namespace
+
+TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row, int count, int likely, int alsoLikely) {
+  RowBlanks blanks;
+  blanks.count = count;
+  if (count == 0) return blanks;
+  const Cell* cells = RowCells(screen, row);
+  const BlanksOnTwo on = BlanksOnTwoOf(cells, likely, alsoLikely);
+  if (on.first + (likely == alsoLikely ? 0 : on.second) != count) return AllBackgroundBlanks(cells);
+  blanks.on[static_cast<std::size_t>(likely)] = static_cast<std::uint8_t>(on.first);
+  blanks.on[static_cast<std::size_t>(alsoLikely)] = static_cast<std::uint8_t>(on.second);
+  return blanks;
 }
 
 int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const {
@@ -667,7 +682,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     return ClearChoice{1, clearBytes, kScreenColumns * kScreenRows * kEstimatedMove};
   std::array<RowFacts, kScreenRows + 1> facts;
   std::array<RowBlanks, kScreenRows + 1> blanks;
-  std::array<int, kScreenRows + 1> changing{}, written{};
+  std::array<int, kScreenRows + 1> blankCount{}, changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
   // The least each row costs after a clear, whatever colour it clears in: every glyph that is not
@@ -675,7 +690,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   std::array<int, kScreenRows + 1> wideBytes{};
   for (int row = 1; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
-    blanks[index] = BlanksOf(screen, row);
+    blankCount[index] = BlankCount(RowCells(screen, row));
     if (same[index]) continue;
     facts[index] = FactsOf(screen, row);
     wideBytes[index] = facts[index].wideBytes;  // code 0, the one wide blank, is one byte
@@ -697,11 +712,15 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     }
     return false;
   };
-  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blanks[index].count; })) return choice;
-  // The per-row counts summed as sixteen-bit lanes, the even backgrounds' and the odd ones'.
+  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blankCount[index]; })) return choice;
+  // The per-row counts summed as sixteen-bit lanes, the even backgrounds' and the odd ones'. A
+  // row's blanks are mostly on the backgrounds the row above has its on.
   std::uint64_t evenOn = 0, oddOn = 0;
+  int likely = Attribute::Back(RowCells(screen, 1)->attribute), alsoLikely = Attribute::Back(RowCells(screen, 1)[kScreenColumns - 1].attribute);
   for (int row = 1; row <= rowsShown; ++row) {
-    const auto& counts = blanks[static_cast<std::size_t>(row)].on;
+    const auto index = static_cast<std::size_t>(row);
+    blanks[index] = BlanksOf(screen, row, blankCount[index], likely, alsoLikely);
+    const auto& counts = blanks[index].on;
     std::uint64_t on = 0;  // background c's count in byte c
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&on, counts.data(), sizeof on);
@@ -710,6 +729,11 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     }
     evenOn += on & 0x00ff00ff00ff00ffu;
     oddOn += (on >> 8) & 0x00ff00ff00ff00ffu;
+    if (counts[static_cast<std::size_t>(likely)] + (likely == alsoLikely ? 0 : counts[static_cast<std::size_t>(alsoLikely)]) != blankCount[index]) {
+      const auto some = [](std::uint8_t count) { return count != 0; };
+      likely = static_cast<int>(std::find_if(counts.begin(), counts.end(), some) - counts.begin());
+      alsoLikely = static_cast<int>(counts.rend() - 1 - std::find_if(counts.rbegin(), counts.rend(), some));
+    }
   }
   std::array<int, 8> blanksOn{};
   for (std::size_t colour = 0; colour < blanksOn.size(); ++colour)

@@ -134,10 +134,11 @@ class TerminalRenderer {
     RowBits recolour;   // cells in other colours than the cell to their left
     int wideBytes = 0;  // the bytes past the first of the glyphs of all `wide` cells
   };
-  // The blanks of one screen row per background.
+  // The blanks of one screen row per background, `count` of them, most likely on backgrounds
+  // `likely` and `alsoLikely`.
   using RowBlanks = BackgroundBlanks;
   RowFacts FactsOf(const Screen& screen, int row) const;
-  static RowBlanks BlanksOf(const Screen& screen, int row);
+  static RowBlanks BlanksOf(const Screen& screen, int row, int count, int likely, int alsoLikely);
   // About the bytes RenderRow sends for the cells `drawn` marks: a move before each run of them,
   // a colour wherever it changes, the glyphs.
   int EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const;

@@ -170,7 +170,7 @@ TEST(RowBitsTest, CellsWhereAWordMatchesAreTheSameSixteenAtAStepAsOneAtATime) {
   }
 }
 
-TEST(RowBitsTest, BlanksPerBackgroundAreTheSameEightAtAStepAsOneAtATime) {
+TEST(RowBitsTest, BlanksAndThosePerBackgroundAreTheSameEightAtAStepAsOneAtATime) {
   // Besides the rows as they come (blanks on up to three backgrounds), the same rows with every
   // background one, or one of two, or no blank at all: each way the counts are found.
   std::vector<std::array<Cell, kScreenColumns>> rows;
@@ -203,9 +203,21 @@ TEST(RowBitsTest, BlanksPerBackgroundAreTheSameEightAtAStepAsOneAtATime) {
     const BackgroundBlanks blanks = BackgroundBlanksOf(row.data()), byCells = BackgroundBlanksByCells(row.data());
     EXPECT_EQ(blanks.count, count);
     EXPECT_EQ(byCells.count, count);
+    EXPECT_EQ(BlankCount(row.data()), count);
+    EXPECT_EQ(BlankCountByCells(row.data()), count);
     for (std::size_t back = 0; back < on.size(); ++back) {
       EXPECT_EQ(blanks.on[back], on[back]) << "background " << back;
       EXPECT_EQ(byCells.on[back], on[back]) << "background " << back;
+    }
+    // Any two backgrounds, the same one twice among them.
+    for (int first = 0; first < 8; ++first) {
+      for (int second = 0; second < 8; ++second) {
+        const BlanksOnTwo two = BlanksOnTwoOf(row.data(), first, second), twoByCells = BlanksOnTwoByCells(row.data(), first, second);
+        EXPECT_EQ(two.first, on[static_cast<std::size_t>(first)]) << first << " and " << second;
+        EXPECT_EQ(two.second, on[static_cast<std::size_t>(second)]) << first << " and " << second;
+        EXPECT_EQ(twoByCells.first, two.first) << first << " and " << second;
+        EXPECT_EQ(twoByCells.second, two.second) << first << " and " << second;
+      }
     }
   }
 }
