@@ -201,38 +201,68 @@ inline CellKinds KindsOfByFlags(const Cell* cells, bool wide) {
   return {PackRowByWords(wideFlags.data()), PackRowByWords(recolourFlags.data())};
 }
 
-// Sixteen cells at a step where the processor has SSE2: a cell is a 16-bit lane, its code the
-// low byte and its attribute the high.
+#if defined(__SSE2__)
+// The codes of sixteen cells in the bytes of one register.
+inline __m128i CodesOf(const Cell* cells) {
+  static_assert(sizeof(Cell) == 2, "a cell is a 16-bit lane, its code the low byte");
+  const __m128i codeBits = _mm_set1_epi16(0xff);
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 8));
+  return _mm_packus_epi16(_mm_and_si128(first, codeBits), _mm_and_si128(second, codeBits));
+}
+#endif
+
+// Sixteen cells at a step where the processor has SSE2: the codes and the attributes of a step
+// each packed into the bytes of one register; printable ASCII, moved to -128..-34, is what one
+// signed comparison tells apart.
 inline CellKinds KindsOf(const Cell* cells, bool wide) {
 #if defined(__SSE2__)
   static_assert(sizeof(Cell) == 2 && kScreenColumns == 80, "five steps of sixteen cells");
-  const __m128i any = _mm_set1_epi16(wide ? -1 : 0), codeBits = _mm_set1_epi16(0xff);
-  const __m128i belowPrintable = _mm_set1_epi16(0x20), abovePrintable = _mm_set1_epi16(0x7e);
-  auto load = [](const Cell* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-  auto wideOf = [&](__m128i eight) {
-    const __m128i codes = _mm_and_si128(eight, codeBits);
-    return _mm_and_si128(any, _mm_or_si128(_mm_cmplt_epi16(codes, belowPrintable), _mm_cmpgt_epi16(codes, abovePrintable)));
-  };
-  auto sameColourOf = [](__m128i eight, __m128i left) {
-    return _mm_cmpeq_epi16(_mm_srli_epi16(eight, 8), _mm_srli_epi16(left, 8));
-  };
+  const __m128i toPrintable = _mm_set1_epi8(0x60), printableTop = _mm_set1_epi8(-34);
   std::uint64_t wideWords[5], recolourWords[5];
+  __m128i before = _mm_setzero_si128();  // the attributes of the step before
   for (std::size_t step = 0; step < 5; ++step) {
     const Cell* at = cells + 16 * step;
-    const __m128i first = load(at), second = load(at + 8);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+    const __m128i attributes = _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8));
     // Column 1 is its own left neighbour.
-    const __m128i left = step == 0 ? _mm_insert_epi16(_mm_slli_si128(first, 2), static_cast<int>(std::uint16_t{cells[0].code} | std::uint16_t{cells[0].attribute} << 8), 0)
-                                   : load(at - 1);
-    wideWords[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(wideOf(first), wideOf(second))));
-    const int same = _mm_movemask_epi8(_mm_packs_epi16(sameColourOf(first, left), sameColourOf(second, load(at + 7))));
-    recolourWords[step] = static_cast<std::uint16_t>(~same);
+    if (step == 0) before = _mm_slli_si128(attributes, 15);
+    const __m128i lefts = _mm_or_si128(_mm_slli_si128(attributes, 1), _mm_srli_si128(before, 15));
+    before = attributes;
+    wideWords[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_add_epi8(CodesOf(at), toPrintable), printableTop)));
+    recolourWords[step] = static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(attributes, lefts)));
   }
   auto join = [](const std::uint64_t* words) {
     return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
   };
-  return {join(wideWords), join(recolourWords)};
+  // Where no glyph is wide, none is.
+  return {wide ? join(wideWords) : RowBits{}, join(recolourWords)};
 #else
   return KindsOfByFlags(cells, wide);
+#endif
+}
+
+// The cells whose code is 0xb0..0xdf, the lines and blocks, whose glyphs are all of one length:
+// a cell at a time.
+inline RowBits LinesOfByFlags(const Cell* cells) {
+  std::array<std::uint8_t, kScreenColumns> flags;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) flags[index] = cells[index].code >= 0xb0 && cells[index].code <= 0xdf;
+  return PackRowByWords(flags.data());
+}
+
+// The same sixteen at a step where the processor has SSE2, the codes moved so that those are
+// -128..-81.
+inline RowBits LinesOf(const Cell* cells) {
+#if defined(__SSE2__)
+  static_assert(kScreenColumns == 80, "five steps of sixteen cells");
+  const __m128i toLines = _mm_set1_epi8(-0x30), linesTop = _mm_set1_epi8(-80);
+  std::uint64_t words[5];
+  for (std::size_t step = 0; step < 5; ++step)
+    words[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(CodesOf(cells + 16 * step), toLines), linesTop)));
+  return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
+#else
+  return LinesOfByFlags(cells);
 #endif
 }
 

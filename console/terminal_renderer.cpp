@@ -21,6 +21,9 @@ constexpr std::string_view kClearTerminal = "\x1b[2J";
 // Printable ASCII is its own glyph in both modes, and most of every screen.
 bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
 
+// Wide cells a row's weighing takes one by one before it counts the lines and blocks among them.
+constexpr int kFewWide = 8;
+
 // Code 0 shows as a blank too.
 bool Blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
@@ -170,6 +173,17 @@ void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
 void TerminalRenderer::FillGlyphLengths() {
   // GlyphLength of every code: printable ASCII is one byte in both tables.
   glyphLengths_ = Cp437GlyphLengths(mode_ == GlyphMode::Utf8);
+  // Whether the lines and blocks all have the length of the first, eight lengths at a time.
+  constexpr std::size_t kLines = 0xb0, kLinesEnd = 0xe0;
+  static_assert((kLinesEnd - kLines) % 8 == 0, "whole words of lengths");
+  const std::uint64_t firstLength = glyphLengths_[kLines] * 0x0101010101010101u;
+  std::uint64_t differ = 0;
+  for (std::size_t code = kLines; code < kLinesEnd; code += 8) {
+    std::uint64_t lengths;
+    std::memcpy(&lengths, &glyphLengths_[code], sizeof lengths);
+    differ |= lengths ^ firstLength;
+  }
+  lineBytes_ = differ == 0 ? glyphLengths_[kLines] - 1 : -1;
 }
 
 void TerminalRenderer::Invalidate() {
@@ -591,7 +605,18 @@ TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int r
   RowFacts facts;
   facts.wide = kinds.wide;
   facts.recolour = kinds.recolour;
-  for (RowBits each = facts.wide; each.Any();) facts.wideBytes += glyphLengths_[cells[each.TakeLowest()].code] - 1;
+  // One by one; where there are many, as in a frame's borders, the lines and blocks among the
+  // rest by their count.
+  RowBits rest = facts.wide;
+  for (int taken = 0; rest.Any(); ++taken) {
+    if (taken == kFewWide && lineBytes_ >= 0) {
+      const RowBits lines = rest & LinesOf(cells);
+      facts.wideBytes += lines.Count() * lineBytes_;
+      rest = rest & lines.Inverted();
+      if (!rest.Any()) break;
+    }
+    facts.wideBytes += glyphLengths_[cells[rest.TakeLowest()].code] - 1;
+  }
   return facts;
 }
 

@@ -200,6 +200,7 @@ class TerminalRenderer {
   GlyphMode mode_;
   const std::array<Cp437Glyph, 256>* glyphs_;  // the glyphs of mode_
   std::array<std::uint8_t, 256> glyphLengths_{};  // GlyphLength of each code in mode_
+  int lineBytes_ = -1;  // the bytes past the first of each of codes 0xb0..0xdf, -1 where they differ
   TerminalDialect dialect_{};
   Shown shown_{};
   bool frontValid_ = false;

@@ -79,7 +79,7 @@ std::vector<std::array<Cell, kScreenColumns>> CellRows() {
   std::vector<std::array<Cell, kScreenColumns>> rows;
   std::array<Cell, kScreenColumns> row{};
   rows.push_back(row);
-  constexpr std::uint8_t kCodes[] = {0, 0x1f, 0x20, 0x21, 0x7e, 0x7f, 0x80, 0xb3, 0xff};
+  constexpr std::uint8_t kCodes[] = {0, 0x1f, 0x20, 0x21, 0x7e, 0x7f, 0x80, 0xaf, 0xb0, 0xb3, 0xdf, 0xe0, 0xff};
   constexpr std::uint8_t kAttributes[] = {0x00, 0x07, 0x17, 0x70, 0x8f, 0xff};
   std::mt19937 random(11);
   for (int count = 0; count < 60; ++count) {
@@ -97,7 +97,7 @@ std::vector<std::array<Cell, kScreenColumns>> CellRows() {
   return rows;
 }
 
-TEST(RowBitsTest, KindsOfCellsAreTheSameSixteenAtAStepAsOneAtATime) {
+TEST(RowBitsTest, KindsOfCellsAndTheLinesAmongThemAreTheSameSixteenAtAStepAsOneAtATime) {
   for (const auto& row : CellRows()) {
     for (bool wide : {true, false}) {
       const CellKinds kinds = KindsOf(row.data(), wide), byFlags = KindsOfByFlags(row.data(), wide);
@@ -112,6 +112,13 @@ TEST(RowBitsTest, KindsOfCellsAreTheSameSixteenAtAStepAsOneAtATime) {
                   column > 1 && cell.attribute != row[static_cast<std::size_t>(column - 2)].attribute)
             << "column " << column;
       }
+    }
+    const RowBits lines = LinesOf(row.data()), linesByFlags = LinesOfByFlags(row.data());
+    EXPECT_EQ(lines.low, linesByFlags.low);
+    EXPECT_EQ(lines.high, linesByFlags.high);
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const std::uint8_t code = row[static_cast<std::size_t>(column - 1)].code;
+      ASSERT_EQ(Has(lines, column), code >= 0xb0 && code <= 0xdf) << "column " << column;
     }
   }
 }
