@@ -627,15 +627,22 @@ namespace {
 
 }  // namespace
 
-TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row, int count, int likely, int alsoLikely) {
+TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row, int count, int& likely, int& alsoLikely) {
   RowBlanks blanks;
   blanks.count = count;
   if (count == 0) return blanks;
   const Cell* cells = RowCells(screen, row);
   const BlanksOnTwo on = BlanksOnTwoOf(cells, likely, alsoLikely);
-  if (on.first + (likely == alsoLikely ? 0 : on.second) != count) return AllBackgroundBlanks(cells);
-  blanks.on[static_cast<std::size_t>(likely)] = static_cast<std::uint8_t>(on.first);
-  blanks.on[static_cast<std::size_t>(alsoLikely)] = static_cast<std::uint8_t>(on.second);
+  if (on.first + (likely == alsoLikely ? 0 : on.second) == count) {
+    blanks.on[static_cast<std::size_t>(likely)] = static_cast<std::uint8_t>(on.first);
+    blanks.on[static_cast<std::size_t>(alsoLikely)] = static_cast<std::uint8_t>(on.second);
+    return blanks;
+  }
+  // The row's own lowest and highest are likely for the row below.
+  blanks = AllBackgroundBlanks(cells);
+  const auto some = [](std::uint8_t blanksOn) { return blanksOn != 0; };
+  likely = static_cast<int>(std::find_if(blanks.on.begin(), blanks.on.end(), some) - blanks.on.begin());
+  alsoLikely = static_cast<int>(blanks.on.rend() - 1 - std::find_if(blanks.on.rbegin(), blanks.on.rend(), some));
   return blanks;
 }
 
@@ -739,7 +746,8 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   };
   if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blankCount[index]; })) return choice;
   // The per-row counts summed as sixteen-bit lanes, the even backgrounds' and the odd ones'. A
-  // row's blanks are mostly on the backgrounds the row above has its on.
+  // row's blanks are mostly on the backgrounds the row above has blanks on, which are tried first
+  // (for row 1 those of its two ends).
   std::uint64_t evenOn = 0, oddOn = 0;
   int likely = Attribute::Back(RowCells(screen, 1)->attribute), alsoLikely = Attribute::Back(RowCells(screen, 1)[kScreenColumns - 1].attribute);
   for (int row = 1; row <= rowsShown; ++row) {
@@ -754,11 +762,6 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     }
     evenOn += on & 0x00ff00ff00ff00ffu;
     oddOn += (on >> 8) & 0x00ff00ff00ff00ffu;
-    if (counts[static_cast<std::size_t>(likely)] + (likely == alsoLikely ? 0 : counts[static_cast<std::size_t>(alsoLikely)]) != blankCount[index]) {
-      const auto some = [](std::uint8_t count) { return count != 0; };
-      likely = static_cast<int>(std::find_if(counts.begin(), counts.end(), some) - counts.begin());
-      alsoLikely = static_cast<int>(counts.rend() - 1 - std::find_if(counts.rbegin(), counts.rend(), some));
-    }
   }
   std::array<int, 8> blanksOn{};
   for (std::size_t colour = 0; colour < blanksOn.size(); ++colour)

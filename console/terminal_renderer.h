@@ -135,10 +135,10 @@ class TerminalRenderer {
     int wideBytes = 0;  // the bytes past the first of the glyphs of all `wide` cells
   };
   // The blanks of one screen row per background, `count` of them, most likely on backgrounds
-  // `likely` and `alsoLikely`.
+  // `likely` and `alsoLikely`; where they are not, those become the row's own.
   using RowBlanks = BackgroundBlanks;
   RowFacts FactsOf(const Screen& screen, int row) const;
-  static RowBlanks BlanksOf(const Screen& screen, int row, int count, int likely, int alsoLikely);
+  static RowBlanks BlanksOf(const Screen& screen, int row, int count, int& likely, int& alsoLikely);
   // About the bytes RenderRow sends for the cells `drawn` marks: a move before each run of them,
   // a colour wherever it changes, the glyphs.
   int EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const;
