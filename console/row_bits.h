@@ -53,15 +53,20 @@ struct RowBits {
     high &= high - 1;
     return index;
   }
-  constexpr int Count() const { return CountWord(low) + CountWord(high); }
+  // Counted in pairs and nibbles rather than with an instruction the baseline lacks: the two
+  // words' nibbles (at most 4 each) are summed as nibbles, then as bytes (at most 16 each), whose
+  // sum one multiplication gathers into the top byte.
+  constexpr int Count() const {
+    const std::uint64_t nibbles = NibbleCounts(low) + NibbleCounts(high);
+    const std::uint64_t bytes = (nibbles & 0x0f0f0f0f0f0f0f0fu) + ((nibbles >> 4) & 0x0f0f0f0f0f0f0f0fu);
+    return static_cast<int>((bytes * 0x0101010101010101u) >> 56);
+  }
 
  private:
-  // Counted in halves and nibbles rather than with an instruction the baseline lacks.
-  static constexpr int CountWord(std::uint64_t word) {
+  // Each nibble of `word` replaced by the count of its bits.
+  static constexpr std::uint64_t NibbleCounts(std::uint64_t word) {
     word -= (word >> 1) & 0x5555555555555555u;
-    word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
-    word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-    return static_cast<int>((word * 0x0101010101010101u) >> 56);
+    return (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
   }
 };
 
