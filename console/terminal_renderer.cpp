@@ -859,29 +859,29 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
   };
   // Rows that look as they should already never move; fewer than two changed rows make no block.
   // Whether a row does is what its changes tell, found now for the weighing and the drawing after.
-  std::array<bool, kScreenRows + 2> changed{};
+  static_assert(kScreenRows < 32, "a bit per row");
+  std::uint32_t changed = 0;  // bit r for row r
   ChangeMask mask;
   int changedRows = 0;
   for (int row = 1; row <= rowsShown; ++row) {
-    const auto index = static_cast<std::size_t>(row);
-    changed[index] = !held[index] && ChangedBits(screen, row, shown, mask).Any();
-    changedRows += changed[index];
+    const bool changes = !held[static_cast<std::size_t>(row)] && ChangedBits(screen, row, shown, mask).Any();
+    changed |= std::uint32_t{changes} << row;
+    changedRows += changes;
   }
   if (changedRows < 2) return RowBlock{};
   // The longest block of changed rows that each show what the row below (up) or above (down)
-  // shows now.
+  // shows now, the first found of the longest: up before down, from the top.
   int bestFirst = 0, bestLength = 0, bestDirection = 0;
   for (int direction : {1, -1}) {
-    int first = 0;
-    for (int row = 1; row <= rowsShown + 1; ++row) {
-      const int other = row + direction;
-      const bool moves = row <= rowsShown && changed[static_cast<std::size_t>(row)] && other >= 1 &&
-                         other <= rowsShown && shows(row, other);
-      if (moves && first == 0) first = row;
-      if (!moves && first != 0) {
-        if (row - first >= 2 && row - first > bestLength) bestFirst = first, bestLength = row - first, bestDirection = direction;
-        first = 0;
-      }
+    std::uint32_t moving = 0;
+    for (std::uint32_t each = changed; each != 0; each &= each - 1) {
+      const int row = std::countr_zero(each), other = row + direction;
+      if (other >= 1 && other <= rowsShown && shows(row, other)) moving |= std::uint32_t{1} << row;
+    }
+    while (moving != 0) {
+      const int first = std::countr_zero(moving), length = std::countr_one(moving >> first);
+      if (length >= 2 && length > bestLength) bestFirst = first, bestLength = length, bestDirection = direction;
+      moving &= ~(((std::uint32_t{1} << length) - 1) << first);
     }
   }
   if (bestDirection == 0) return RowBlock{};
