@@ -355,6 +355,42 @@ TEST_F(RendererWaysTest, AListMovingByOneRowIsMovedWithDeleteAndInsertLine) {
   EXPECT_EQ(Difference(terminal, next), "");
 }
 
+TEST_F(RendererWaysTest, OfTwoListsMovingTheLongerIsMovedAndOfTwoAlikeTheOneMovingUp) {
+  // A list at the top moving up by one and one lower down moving down by one.
+  struct Case {
+    int upRows, downRows;
+    bool movesUp;
+  };
+  const Case kCases[] = {{7, 5, true}, {5, 7, false}, {6, 6, true}, {3, 8, false}};
+  constexpr int kUpTop = 3, kDownTop = 13;
+  auto entry = [](const char* list, int number) {
+    return std::string(list) + " entry " + std::to_string(number) + std::string(50, static_cast<char>('a' + number % 26));
+  };
+  for (const Case& test : kCases) {
+    Use("tmux-256color");
+    renderer.Invalidate();
+    Screen screen;
+    Fill(screen, 1, 1, 80, 25, Cell{' ', 0x1f});
+    screen.cursorVisible = false;
+    for (int at = 0; at < test.upRows; ++at) Write(screen, 3, kUpTop + at, entry("upper", at), 0x1f);
+    for (int at = 0; at < test.downRows; ++at) Write(screen, 3, kDownTop + at, entry("lower", at + 1), 0x1f);
+    VirtualTerminal terminal(80, 25);
+    terminal.Feed(Render(screen));
+    Screen next = screen;
+    for (int at = 0; at < test.upRows; ++at) Write(next, 3, kUpTop + at, entry("upper", at + 1), 0x1f);
+    for (int at = 0; at < test.downRows; ++at) Write(next, 3, kDownTop + at, entry("lower", at), 0x1f);
+    const std::string frame = Render(next);
+    const int deleted = test.movesUp ? kUpTop : kDownTop + test.downRows - 1;
+    const int inserted = test.movesUp ? kUpTop + test.upRows - 1 : kDownTop;
+    const std::string cases = std::to_string(test.upRows) + " and " + std::to_string(test.downRows) + ": ";
+    EXPECT_NE(frame.find("\x1b[" + std::to_string(deleted) + ";1H\x1b[M"), std::string::npos) << cases << ::testing::PrintToString(frame);
+    EXPECT_NE(frame.find("\x1b[" + std::to_string(inserted) + ";1H\x1b[L"), std::string::npos) << cases << ::testing::PrintToString(frame);
+    EXPECT_EQ(frame.find("\x1b[M"), frame.rfind("\x1b[M")) << cases << "one block moved";
+    terminal.Feed(frame);
+    EXPECT_EQ(Difference(terminal, next), "") << cases;
+  }
+}
+
 TEST_F(RendererWaysTest, ColoursComeFromTheEntrysOwnStrings) {
   Screen screen;
   Write(screen, 1, 1, "a", 0x14);  // red on blue
