@@ -142,7 +142,8 @@ inline RowBits CellsWhere(const Cell* cells, std::uint16_t mask, std::uint16_t v
 // Whether a cell that holds `hold` does not yet look like `want` (1) or does (0): it does where it
 // holds the same glyph in the same colours, or, where it was erased (`erased` 1) rather than
 // written, a blank on the same background (the terminal puts its own foreground there, unseen on a
-// blank). Without branches and on bytes.
+// blank). A blank written is written in its own colours, so that the terminal's cells keep the
+// screen's attributes wherever it wrote them. Without branches and on bytes.
 inline std::uint8_t LooksOther(const Cell& want, const Cell& hold, std::uint8_t erased) {
   const std::uint8_t same = ((want.code ^ hold.code) | (want.attribute ^ hold.attribute)) == 0;
   const std::uint8_t blanks = ((want.code & 0xdf) == 0) & ((hold.code & 0xdf) == 0);  // ' ' or 0
@@ -157,7 +158,8 @@ inline RowBits ChangedCellsByFlags(const Cell* want, const Cell* hold, const std
 }
 
 // The same sixteen cells at a step where the processor has SSE2: a cell is a 16-bit lane, and a
-// blank pair on one background has none of the bits 0x70df in (want | hold) & 0xdf and want ^ hold.
+// pair of blanks on one background has no bit of 0x00df set in want | hold, nor of 0x7000 in
+// want ^ hold.
 inline RowBits ChangedCells(const Cell* want, const Cell* hold, const std::uint8_t* erased, std::uint8_t* changed) {
 #if defined(__SSE2__)
   static_assert(sizeof(Cell) == 2 && kScreenColumns == 80, "five steps of sixteen cells");
