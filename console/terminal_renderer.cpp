@@ -838,6 +838,9 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
 TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, int rowsShown, const Shown& shown,
                                                         const RowsHeld& held) const {
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
+  // Per changed row the first cell that does not look as it should, where it seldom looks like
+  // the row next to it does either: tried first.
+  std::array<int, kScreenRows + 1> firstChange{};
   // A row seldom looks like another: four cells at a time, one by one only where they differ,
   // stops at the first that does not.
   auto shows = [&](int row, int shownRow) {
@@ -845,6 +848,8 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
     const Cell* wanted = RowCells(screen, row);
     const Cell* cellsShown = &shown.At(1, shownRow);
     const bool* erased = &shown.erased[static_cast<std::size_t>((shownRow - 1) * kScreenColumns)];
+    const int tried = firstChange[static_cast<std::size_t>(row)];
+    if (!LooksSame(wanted[tried], cellsShown[tried], erased[tried])) return false;
     constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(Cell);
     static_assert(kScreenColumns % kStep == 0, "whole steps of cells");
     for (std::size_t at = 0; at < kScreenColumns; at += kStep) {
@@ -864,9 +869,12 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
   ChangeMask mask;
   int changedRows = 0;
   for (int row = 1; row <= rowsShown; ++row) {
-    const bool changes = !held[static_cast<std::size_t>(row)] && ChangedBits(screen, row, shown, mask).Any();
-    changed |= std::uint32_t{changes} << row;
-    changedRows += changes;
+    if (held[static_cast<std::size_t>(row)]) continue;
+    const RowBits changes = ChangedBits(screen, row, shown, mask);
+    if (!changes.Any()) continue;
+    changed |= std::uint32_t{1} << row;
+    ++changedRows;
+    firstChange[static_cast<std::size_t>(row)] = changes.Lowest();
   }
   if (changedRows < 2) return RowBlock{};
   // The longest block of changed rows that each show what the row below (up) or above (down)
