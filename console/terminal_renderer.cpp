@@ -188,6 +188,8 @@ void TerminalRenderer::FillGlyphLengths() {
 
 void TerminalRenderer::Invalidate() {
   frontValid_ = false;
+  // The next frame draws every row without weighing them: no weights are kept past it.
+  keptFound_.fill(0);
   shown_.attribute = -1;
   shown_.column = shown_.row = 0;
   shown_.cursor = CursorState::Unknown;
@@ -223,7 +225,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     // drawn and their bytes compared. Drawing both every time would double the work of the
     // frames that change most.
     RowsHeld held;
-    FindRowsHeld(screen, rowsShown, shown_, held);
+    BeginWeighing(FindRowsHeld(screen, rowsShown, shown_, held));
     const RowBlock block = MovedBlock(screen, rowsShown, shown_, held);
     const ClearChoice clear = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_, held) : ClearChoice{};
     int other = 0, diff = 0;
@@ -254,8 +256,45 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
         shownChangesKept_.fill(false);
       }
     }
+    KeepWeights(rowsShown);
   }
   PlaceCursor(screen, rowsShown, out);
+}
+
+void TerminalRenderer::BeginWeighing(RowSet held) {
+  frameHeld_ = held;
+  frameSide_ = keptSide_ ^ ~held;
+  for (std::size_t kind = 0; kind < kWeightKinds; ++kind) frameFound_[kind] = keptFound_[kind] & held;
+}
+
+void TerminalRenderer::KeepWeights(int rowsShown) {
+  // Whichever way the frame was drawn, each row shown now holds the screen's, and a held row's
+  // weights are still its own.
+  const RowSet shownRows = ((RowSet{1} << rowsShown) - 1) << 1;
+  keptSide_ = frameSide_;
+  for (std::size_t kind = 0; kind < kWeightKinds; ++kind) keptFound_[kind] = frameFound_[kind] & shownRows;
+}
+
+bool TerminalRenderer::WeighingKeptHolds() const {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    const RowWeights& kept = weights_[(keptSide_ >> row) & 1][index];
+    const Cell* cells = &shown_.cells[index * kScreenColumns];
+    const auto found = [&](WeightKind kind) { return ((keptFound_[kind] >> row) & 1) != 0; };
+    if (found(kCountFound) && kept.blankCount != BlankCountByCells(cells)) return false;
+    if (found(kFactsFound)) {
+      RowFacts facts;
+      FactsOf(cells, facts);
+      if (facts.wideBytes != kept.facts.wideBytes || facts.wide.low != kept.facts.wide.low || facts.wide.high != kept.facts.wide.high ||
+          facts.recolour.low != kept.facts.recolour.low || facts.recolour.high != kept.facts.recolour.high)
+        return false;
+    }
+    if (found(kBlanksFound)) {
+      const BackgroundBlanks blanks = BackgroundBlanksByCells(cells);
+      if (blanks.on != kept.blanks.on || blanks.count != kept.blanks.count) return false;
+    }
+  }
+  return true;
 }
 
 bool TerminalRenderer::Unchanged(const Screen& screen, int rowsShown) const {
@@ -297,10 +336,23 @@ void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& sh
   }
 }
 
-void TerminalRenderer::FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held) {
-  held[0] = false;
+TerminalRenderer::RowSet TerminalRenderer::FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held) {
+  static_assert(kScreenRows < 32 && sizeof(bool) == 1, "a bit of a word per row");
+  held.fill(false);
   for (int row = 1; row <= rowsShown; ++row)
     held[static_cast<std::size_t>(row)] = shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
+  // Eight flags at a time, each byte's low bit gathered into the top byte as PackRowByWords does.
+  RowSet rows = 0;
+  for (std::size_t at = 0; at < held.size(); at += 8) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t word;
+      std::memcpy(&word, held.data() + at, sizeof word);
+      rows |= static_cast<RowSet>((word * 0x0102040810204080u) >> 56) << at;
+    } else {
+      for (std::size_t index = at; index < at + 8; ++index) rows |= RowSet{held[index]} << index;
+    }
+  }
+  return rows;
 }
 
 bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int shownRow) const {
@@ -599,25 +651,24 @@ int TerminalRenderer::RepeatEnd(const Cell* cells, const bool* marks, int column
   return run >= 3 && dialect_.RepeatLength(run) < run ? end : 0;
 }
 
-TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int row) const {
-  const Cell* cells = RowCells(screen, row);
+void TerminalRenderer::FactsOf(const Cell* cells, RowFacts& facts) const {
   const CellKinds kinds = KindsOf(cells, mode_ == GlyphMode::Utf8);
-  RowFacts facts;
-  facts.wide = kinds.wide;
-  facts.recolour = kinds.recolour;
   // One by one; where there are many, as in a frame's borders, the lines and blocks among the
   // rest by their count.
-  RowBits rest = facts.wide;
+  int wideBytes = 0;
+  RowBits rest = kinds.wide;
   for (int taken = 0; rest.Any(); ++taken) {
     if (taken == kFewWide && lineBytes_ >= 0) {
       const RowBits lines = rest & LinesOf(cells);
-      facts.wideBytes += lines.Count() * lineBytes_;
+      wideBytes += lines.Count() * lineBytes_;
       rest = rest & lines.Inverted();
       if (!rest.Any()) break;
     }
-    facts.wideBytes += glyphLengths_[cells[rest.TakeLowest()].code] - 1;
+    wideBytes += glyphLengths_[cells[rest.TakeLowest()].code] - 1;
   }
-  return facts;
+  facts.wide = kinds.wide;
+  facts.recolour = kinds.recolour;
+  facts.wideBytes = wideBytes;
 }
 
 namespace {
@@ -627,11 +678,10 @@ namespace {
 
 }  // namespace
 
-TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row, int count, int& likely, int& alsoLikely) {
+TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Cell* cells, int count, int& likely, int& alsoLikely) {
   RowBlanks blanks;
   blanks.count = count;
   if (count == 0) return blanks;
-  const Cell* cells = RowCells(screen, row);
   const BlanksOnTwo on = BlanksOnTwoOf(cells, likely, alsoLikely);
   if (on.first + (likely == alsoLikely ? 0 : on.second) == count) {
     blanks.on[static_cast<std::size_t>(likely)] = static_cast<std::uint8_t>(on.first);
@@ -677,7 +727,16 @@ int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFact
 }
 
 int TerminalRenderer::EstimateRow(const Screen& screen, int row, RowBits drawn) const {
-  return EstimateCells(screen, row, FactsOf(screen, row), drawn);
+  return EstimateCells(screen, row, FactsIn(screen, row), drawn);
+}
+
+const TerminalRenderer::RowFacts& TerminalRenderer::FactsIn(const Screen& screen, int row) const {
+  RowWeights& weights = WeightsOf(row);
+  if (!Found(kFactsFound, row)) {
+    FactsOf(RowCells(screen, row), weights.facts);
+    SetFound(kFactsFound, row);
+  }
+  return weights.facts;
 }
 
 int TerminalRenderer::EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const {
@@ -712,8 +771,15 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   const int clearBytes = static_cast<int>(dialect_.clear.Length());
   if (clearBytes > 0 && clearBytes * kCloseCall < leastDiff * (kCloseCall - 1) && BlankOnOneBackground(screen, rowsShown))
     return ClearChoice{1, clearBytes, kScreenColumns * kScreenRows * kEstimatedMove};
-  std::array<RowFacts, kScreenRows + 1> facts;
-  std::array<RowBlanks, kScreenRows + 1> blanks;
+  // What is found of each row's cells alone is kept with the row shown: a held row's is there.
+  // Which are found is kept in words of their own while the rows are weighed, and put back at
+  // each return.
+  std::array<RowWeights*, kScreenRows + 1> weights;
+  RowSet factsFound = frameFound_[kFactsFound], counted = frameFound_[kCountFound], blanksFound = frameFound_[kBlanksFound];
+  const auto putBack = [&] {
+    frameFound_[kFactsFound] = factsFound, frameFound_[kCountFound] = counted, frameFound_[kBlanksFound] = blanksFound;
+  };
+  const RowSet side = frameSide_;
   std::array<int, kScreenRows + 1> blankCount{}, changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
@@ -722,13 +788,24 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   std::array<int, kScreenRows + 1> wideBytes{};
   for (int row = 1; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
-    blankCount[index] = BlankCount(RowCells(screen, row));
-    if (same[index]) continue;
-    facts[index] = FactsOf(screen, row);
-    wideBytes[index] = facts[index].wideBytes;  // code 0, the one wide blank, is one byte
-    changing[index] = EstimateCells(screen, row, facts[index], ChangedBits(screen, row, shown, mask));
+    RowWeights& rowWeights = weights_[(side >> row) & 1][index - 1];
+    weights[index] = &rowWeights;
+    if (same[index]) {
+      const RowSet bit = RowSet{1} << row;
+      if ((counted & bit) == 0) rowWeights.blankCount = BlankCount(RowCells(screen, row)), counted |= bit;
+      blankCount[index] = rowWeights.blankCount;
+      continue;
+    }
+    // A changed row's are found here first (found again, they would be the same).
+    blankCount[index] = rowWeights.blankCount = BlankCount(RowCells(screen, row));
+    FactsOf(RowCells(screen, row), rowWeights.facts);
+    const RowFacts& facts = rowWeights.facts;
+    wideBytes[index] = facts.wideBytes;  // code 0, the one wide blank, is one byte
+    changing[index] = EstimateCells(screen, row, facts, ChangedBits(screen, row, shown, mask));
     choice.diffBytes += changing[index];
   }
+  const RowSet changedSet = ~frameHeld_ & (((RowSet{1} << rowsShown) - 1) << 1);
+  counted |= changedSet, factsFound |= changedSet;
   // Where what the rows below each row cost at least after the clear, with the clear, already
   // reaches what drawing what changes in them costs, no clear can win. Drawn after a clear are
   // at least the cells that are not blank, whatever colour it clears in; once the colour is known,
@@ -744,7 +821,10 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     }
     return false;
   };
-  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blankCount[index]; })) return choice;
+  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blankCount[index]; })) {
+    putBack();
+    return choice;
+  }
   // The per-row counts summed as sixteen-bit lanes, the even backgrounds' and the odd ones'. A
   // row's blanks are mostly on the backgrounds the row above has blanks on, which are tried first
   // (for row 1 those of its two ends).
@@ -752,8 +832,13 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   int likely = Attribute::Back(RowCells(screen, 1)->attribute), alsoLikely = Attribute::Back(RowCells(screen, 1)[kScreenColumns - 1].attribute);
   for (int row = 1; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
-    blanks[index] = BlanksOf(screen, row, blankCount[index], likely, alsoLikely);
-    const auto& counts = blanks[index].on;
+    RowWeights& rowWeights = *weights[index];
+    const RowSet bit = RowSet{1} << row;
+    if ((blanksFound & bit) == 0) {
+      rowWeights.blanks = BlanksOf(RowCells(screen, row), blankCount[index], likely, alsoLikely);
+      blanksFound |= bit;
+    }
+    const auto& counts = rowWeights.blanks.on;
     std::uint64_t on = 0;  // background c's count in byte c
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&on, counts.data(), sizeof on);
@@ -776,7 +861,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   std::array<int, kScreenRows + 2> saving{};
   for (int row = 1, ending = 0; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
-    const int drawn = kScreenColumns - blanks[index].on[static_cast<std::size_t>(back)];
+    const int drawn = kScreenColumns - weights[index]->blanks.on[static_cast<std::size_t>(back)];
     const int least = drawn == 0 ? 0 : drawn + wideBytes[index] + kEstimatedMove + kEstimatedColour;
     ending = std::max(ending, 0) + changing[index] - least;
     saving[index + 1] = std::max(ending, 0);
@@ -790,9 +875,11 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     --firstWeighed;
     const auto index = static_cast<std::size_t>(firstWeighed);
     // A row all blank on that background needs nothing after the clear.
-    const bool allBlank = blanks[index].on[static_cast<std::size_t>(back)] == kScreenColumns;
-    if (same[index] && !allBlank) facts[index] = FactsOf(screen, firstWeighed);
-    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, facts[index], back);
+    const bool allBlank = weights[index]->blanks.on[static_cast<std::size_t>(back)] == kScreenColumns;
+    RowWeights& rowWeights = *weights[index];
+    const RowSet bit = RowSet{1} << firstWeighed;
+    if (!allBlank && (factsFound & bit) == 0) FactsOf(RowCells(screen, firstWeighed), rowWeights.facts), factsFound |= bit;
+    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, rowWeights.facts, back);
     below += written[index];
     changingBelow += changing[index];
   }
@@ -807,6 +894,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     cost += changing[static_cast<std::size_t>(row)] - written[static_cast<std::size_t>(row)];
   }
   choice.clearBytes = best;
+  putBack();
   return choice;
 }
 
@@ -850,6 +938,8 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
     const bool* erased = &shown.erased[static_cast<std::size_t>((shownRow - 1) * kScreenColumns)];
     const int tried = firstChange[static_cast<std::size_t>(row)];
     if (!LooksSame(wanted[tried], cellsShown[tried], erased[tried])) return false;
+    // Most that do hold the very cells.
+    if (shown.RowHolds(screen, row, shownRow)) return true;
     constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(Cell);
     static_assert(kScreenColumns % kStep == 0, "whole steps of cells");
     for (std::size_t at = 0; at < kScreenColumns; at += kStep) {
@@ -904,10 +994,19 @@ void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, cons
                                       int& drawn) const {
   ChangeMask mask;
   drawn = 0;
-  for (int row = block.top; row <= block.bottom; ++row) drawn += EstimateRow(screen, row, ChangedBits(screen, row, shown, mask));
+  const int fresh = block.direction == 1 ? block.bottom : block.top;
+  for (int row = block.top; row <= block.bottom; ++row) {
+    // A moving row mostly holds the very cells of the row shown next to it, whose weights are kept.
+    const int from = row + block.direction;
+    if (row != fresh && !Found(kFactsFound, row) && &shown == &shown_ && ((keptFound_[kFactsFound] >> from) & 1) != 0 &&
+        shown.RowHolds(screen, row, from)) {
+      WeightsOf(row).facts = weights_[(keptSide_ >> from) & 1][static_cast<std::size_t>(from - 1)].facts;
+      SetFound(kFactsFound, row);
+    }
+    drawn += EstimateCells(screen, row, FactsIn(screen, row), ChangedBits(screen, row, shown, mask));
+  }
   // Moved, the rows of the block show what they should but the new one, drawn whole, after two
   // line operations and the moves to them.
-  const int fresh = block.direction == 1 ? block.bottom : block.top;
   moved = EstimateRow(screen, fresh, RowBits::FromIndex(0)) + 4 * kEstimatedMove;
 }
 
