@@ -53,15 +53,20 @@ struct RowBits {
     high &= high - 1;
     return index;
   }
-  constexpr int Count() const { return CountWord(low) + CountWord(high); }
+  // Counted in pairs and nibbles rather than with an instruction the baseline lacks: the two
+  // words' nibbles (at most 4 each) are summed as nibbles, then as bytes (at most 16 each), whose
+  // sum one multiplication gathers into the top byte.
+  constexpr int Count() const {
+    const std::uint64_t nibbles = NibbleCounts(low) + NibbleCounts(high);
+    const std::uint64_t bytes = (nibbles & 0x0f0f0f0f0f0f0f0fu) + ((nibbles >> 4) & 0x0f0f0f0f0f0f0f0fu);
+    return static_cast<int>((bytes * 0x0101010101010101u) >> 56);
+  }
 
  private:
-  // Counted in halves and nibbles rather than with an instruction the baseline lacks.
-  static constexpr int CountWord(std::uint64_t word) {
+  // Each nibble of `word` replaced by the count of its bits.
+  static constexpr std::uint64_t NibbleCounts(std::uint64_t word) {
     word -= (word >> 1) & 0x5555555555555555u;
-    word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
-    word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-    return static_cast<int>((word * 0x0101010101010101u) >> 56);
+    return (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
   }
 };
 
@@ -134,6 +139,55 @@ inline RowBits CellsWhere(const Cell* cells, std::uint16_t mask, std::uint16_t v
 #endif
 }
 
+// Whether a cell that holds `hold` does not yet look like `want` (1) or does (0): it does where it
+// holds the same glyph in the same colours, or, where it was erased (`erased` 1) rather than
+// written, a blank on the same background (the terminal puts its own foreground there, unseen on a
+// blank). A blank written is written in its own colours, so that the terminal's cells keep the
+// screen's attributes wherever it wrote them. Without branches and on bytes.
+inline std::uint8_t LooksOther(const Cell& want, const Cell& hold, std::uint8_t erased) {
+  const std::uint8_t same = ((want.code ^ hold.code) | (want.attribute ^ hold.attribute)) == 0;
+  const std::uint8_t blanks = ((want.code & 0xdf) == 0) & ((hold.code & 0xdf) == 0);  // ' ' or 0
+  const std::uint8_t oneBack = ((want.attribute ^ hold.attribute) & 0x70) == 0;
+  return (same | (erased & blanks & oneBack)) ^ 1;
+}
+
+// LooksOther of each cell of a row into `changed`, the same as bits returned, a cell at a time.
+inline RowBits ChangedCellsByFlags(const Cell* want, const Cell* hold, const std::uint8_t* erased, std::uint8_t* changed) {
+  for (std::size_t index = 0; index < kScreenColumns; ++index) changed[index] = LooksOther(want[index], hold[index], erased[index]);
+  return PackRowByWords(changed);
+}
+
+// The same sixteen cells at a step where the processor has SSE2: a cell is a 16-bit lane, and a
+// pair of blanks on one background has no bit of 0x00df set in want | hold, nor of 0x7000 in
+// want ^ hold.
+inline RowBits ChangedCells(const Cell* want, const Cell* hold, const std::uint8_t* erased, std::uint8_t* changed) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns == 80, "five steps of sixteen cells");
+  auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
+  const __m128i codeBits = _mm_set1_epi16(0x00df), backBits = _mm_set1_epi16(0x7000), zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi8(1);
+  // Per lane all ones where the pair is the same cell, and where it is a blank pair on one background.
+  auto same = [&](__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); };
+  auto blankPair = [&](__m128i a, __m128i b) {
+    const __m128i apart = _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), codeBits), _mm_and_si128(_mm_xor_si128(a, b), backBits));
+    return _mm_cmpeq_epi16(apart, zero);
+  };
+  std::uint64_t words[5];
+  for (std::size_t step = 0; step < 5; ++step) {
+    const std::size_t at = 16 * step;
+    const __m128i want0 = load(want + at), want1 = load(want + at + 8), hold0 = load(hold + at), hold1 = load(hold + at + 8);
+    const __m128i written = _mm_cmpeq_epi8(load(erased + at), zero);
+    const __m128i looksSame = _mm_or_si128(_mm_packs_epi16(same(want0, hold0), same(want1, hold1)),
+                                           _mm_andnot_si128(written, _mm_packs_epi16(blankPair(want0, hold0), blankPair(want1, hold1))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(changed + at), _mm_andnot_si128(looksSame, ones));
+    words[step] = static_cast<std::uint16_t>(~_mm_movemask_epi8(looksSame));
+  }
+  return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
+#else
+  return ChangedCellsByFlags(want, hold, erased, changed);
+#endif
+}
+
 // What weighing asks of a row of cells first: the cells whose code is below 0x20 or above 0x7e,
 // where `wide` (their glyphs may take more than one byte), and the cells whose attribute differs
 // from that of the cell to their left (column 1 never).
@@ -154,38 +208,68 @@ inline CellKinds KindsOfByFlags(const Cell* cells, bool wide) {
   return {PackRowByWords(wideFlags.data()), PackRowByWords(recolourFlags.data())};
 }
 
-// Sixteen cells at a step where the processor has SSE2: a cell is a 16-bit lane, its code the
-// low byte and its attribute the high.
+#if defined(__SSE2__)
+// The codes of sixteen cells in the bytes of one register.
+inline __m128i CodesOf(const Cell* cells) {
+  static_assert(sizeof(Cell) == 2, "a cell is a 16-bit lane, its code the low byte");
+  const __m128i codeBits = _mm_set1_epi16(0xff);
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 8));
+  return _mm_packus_epi16(_mm_and_si128(first, codeBits), _mm_and_si128(second, codeBits));
+}
+#endif
+
+// Sixteen cells at a step where the processor has SSE2: the codes and the attributes of a step
+// each packed into the bytes of one register; printable ASCII, moved to -128..-34, is what one
+// signed comparison tells apart.
 inline CellKinds KindsOf(const Cell* cells, bool wide) {
 #if defined(__SSE2__)
   static_assert(sizeof(Cell) == 2 && kScreenColumns == 80, "five steps of sixteen cells");
-  const __m128i any = _mm_set1_epi16(wide ? -1 : 0), codeBits = _mm_set1_epi16(0xff);
-  const __m128i belowPrintable = _mm_set1_epi16(0x20), abovePrintable = _mm_set1_epi16(0x7e);
-  auto load = [](const Cell* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-  auto wideOf = [&](__m128i eight) {
-    const __m128i codes = _mm_and_si128(eight, codeBits);
-    return _mm_and_si128(any, _mm_or_si128(_mm_cmplt_epi16(codes, belowPrintable), _mm_cmpgt_epi16(codes, abovePrintable)));
-  };
-  auto sameColourOf = [](__m128i eight, __m128i left) {
-    return _mm_cmpeq_epi16(_mm_srli_epi16(eight, 8), _mm_srli_epi16(left, 8));
-  };
+  const __m128i toPrintable = _mm_set1_epi8(0x60), printableTop = _mm_set1_epi8(-34);
   std::uint64_t wideWords[5], recolourWords[5];
+  __m128i before = _mm_setzero_si128();  // the attributes of the step before
   for (std::size_t step = 0; step < 5; ++step) {
     const Cell* at = cells + 16 * step;
-    const __m128i first = load(at), second = load(at + 8);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+    const __m128i attributes = _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8));
     // Column 1 is its own left neighbour.
-    const __m128i left = step == 0 ? _mm_insert_epi16(_mm_slli_si128(first, 2), static_cast<int>(std::uint16_t{cells[0].code} | std::uint16_t{cells[0].attribute} << 8), 0)
-                                   : load(at - 1);
-    wideWords[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(wideOf(first), wideOf(second))));
-    const int same = _mm_movemask_epi8(_mm_packs_epi16(sameColourOf(first, left), sameColourOf(second, load(at + 7))));
-    recolourWords[step] = static_cast<std::uint16_t>(~same);
+    if (step == 0) before = _mm_slli_si128(attributes, 15);
+    const __m128i lefts = _mm_or_si128(_mm_slli_si128(attributes, 1), _mm_srli_si128(before, 15));
+    before = attributes;
+    wideWords[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_add_epi8(CodesOf(at), toPrintable), printableTop)));
+    recolourWords[step] = static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(attributes, lefts)));
   }
   auto join = [](const std::uint64_t* words) {
     return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
   };
-  return {join(wideWords), join(recolourWords)};
+  // Where no glyph is wide, none is.
+  return {wide ? join(wideWords) : RowBits{}, join(recolourWords)};
 #else
   return KindsOfByFlags(cells, wide);
+#endif
+}
+
+// The cells whose code is 0xb0..0xdf, the lines and blocks, whose glyphs are all of one length:
+// a cell at a time.
+inline RowBits LinesOfByFlags(const Cell* cells) {
+  std::array<std::uint8_t, kScreenColumns> flags;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) flags[index] = cells[index].code >= 0xb0 && cells[index].code <= 0xdf;
+  return PackRowByWords(flags.data());
+}
+
+// The same sixteen at a step where the processor has SSE2, the codes moved so that those are
+// -128..-81.
+inline RowBits LinesOf(const Cell* cells) {
+#if defined(__SSE2__)
+  static_assert(kScreenColumns == 80, "five steps of sixteen cells");
+  const __m128i toLines = _mm_set1_epi8(-0x30), linesTop = _mm_set1_epi8(-80);
+  std::uint64_t words[5];
+  for (std::size_t step = 0; step < 5; ++step)
+    words[step] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(CodesOf(cells + 16 * step), toLines), linesTop)));
+  return RowBits{words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48, words[4]};
+#else
+  return LinesOfByFlags(cells);
 #endif
 }
 
@@ -289,6 +373,68 @@ inline BackgroundBlanks BackgroundBlanksOf(const Cell* cells) {
   return counts;
 #else
   return BackgroundBlanksByCells(cells);
+#endif
+}
+
+// The blanks of a row of cells (code 0x00 or 0x20), a cell at a time.
+inline int BlankCountByCells(const Cell* cells) {
+  int count = 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) count += (cells[index].code & 0xdf) == 0;
+  return count;
+}
+
+// The same eight cells at a step where the processor has SSE2, each lane counting its own.
+inline int BlankCount(const Cell* cells) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns % 8 == 0 && kScreenColumns / 8 < 256, "lanes count in bytes");
+  const __m128i codeBits = _mm_set1_epi16(0x00df), zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  for (std::size_t at = 0; at < kScreenColumns; at += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+    lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(eight, codeBits), zero));
+  }
+  const __m128i sums = _mm_sad_epu8(lanes, zero);
+  return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+#else
+  return BlankCountByCells(cells);
+#endif
+}
+
+// The blanks of a row of cells on background `first` and on `second` (0..7), a cell at a time.
+struct BlanksOnTwo {
+  int first = 0, second = 0;
+};
+
+inline BlanksOnTwo BlanksOnTwoByCells(const Cell* cells, int first, int second) {
+  BlanksOnTwo on;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) {
+    const bool blank = (cells[index].code & 0xdf) == 0;
+    const int back = (cells[index].attribute >> 4) & 7;
+    on.first += blank && back == first;
+    on.second += blank && back == second;
+  }
+  return on;
+}
+
+// The same eight cells at a step where the processor has SSE2: a cell is a 16-bit lane of its
+// background and the code's bits that a blank lacks, one background's blank in it a lane equal
+// to the background's bits.
+inline BlanksOnTwo BlanksOnTwoOf(const Cell* cells, int first, int second) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2 && kScreenColumns % 8 == 0 && kScreenColumns / 8 < 256, "lanes count in bytes");
+  const __m128i kept = _mm_set1_epi16(0x70df), zero = _mm_setzero_si128();
+  const __m128i onFirst = _mm_set1_epi16(static_cast<short>(first << 12)), onSecond = _mm_set1_epi16(static_cast<short>(second << 12));
+  __m128i firstLanes = zero, secondLanes = zero;
+  for (std::size_t at = 0; at < kScreenColumns; at += 8) {
+    const __m128i eight = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at)), kept);
+    firstLanes = _mm_sub_epi16(firstLanes, _mm_cmpeq_epi16(eight, onFirst));
+    secondLanes = _mm_sub_epi16(secondLanes, _mm_cmpeq_epi16(eight, onSecond));
+  }
+  // The lanes as bytes, the first's in the low half and the second's in the high, summed by halves.
+  const __m128i sums = _mm_sad_epu8(_mm_packus_epi16(firstLanes, secondLanes), zero);
+  return {_mm_cvtsi128_si32(sums), _mm_extract_epi16(sums, 4)};
+#else
+  return BlanksOnTwoByCells(cells, first, second);
 #endif
 }
 

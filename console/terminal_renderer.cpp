@@ -23,23 +23,14 @@ constexpr std::string_view kClearTerminal = "\x1b[2J";
 // Printable ASCII is its own glyph in both modes, and most of every screen.
 bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
 
+// Wide cells a row's weighing takes one by one before it counts the lines and blocks among them.
+constexpr int kFewWide = 8;
+
 // Code 0 shows as a blank too.
 bool Blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
-// 1 where a cell that holds `hold` does not yet look like `want`, 0 where it does: where it holds
-// the same glyph in the same colours, or, where the cell was erased (`erased` 1) rather than
-// written, a blank on the same background (the terminal puts its own foreground there, unseen on a
-// blank). A blank written is written in its own colours, so that the terminal's cells keep the
-// screen's attributes wherever it wrote them. Without branches and on bytes, so that the compiler
-// takes many cells a step.
-inline std::uint8_t LooksOther(const Cell& want, const Cell& hold, std::uint8_t erased) {
-  const std::uint8_t same = ((want.code ^ hold.code) | (want.attribute ^ hold.attribute)) == 0;
-  const std::uint8_t blanks = ((want.code & 0xdf) == 0) & ((hold.code & 0xdf) == 0);  // ' ' or 0
-  const std::uint8_t oneBack = ((want.attribute ^ hold.attribute) & 0x70) == 0;
-  return (same | (erased & blanks & oneBack)) ^ 1;
-}
-
-// The same one cell at a time, for walks that end at the first cell that differs.
+// Whether a cell that holds `shown` looks like `wanted` (see LooksOther), one cell at a time, for
+// walks that end at the first cell that differs.
 bool LooksSame(const Cell& wanted, const Cell& shown, bool erased) {
   if (wanted == shown) return true;
   return erased && Blank(wanted.code) && Blank(shown.code) &&
@@ -188,10 +179,23 @@ void TerminalRenderer::SetGlyphMode(GlyphMode mode) {
 void TerminalRenderer::FillGlyphLengths() {
   // GlyphLength of every code: printable ASCII is one byte in both tables.
   glyphLengths_ = Cp437GlyphLengths(mode_ == GlyphMode::Utf8);
+  // Whether the lines and blocks all have the length of the first, eight lengths at a time.
+  constexpr std::size_t kLines = 0xb0, kLinesEnd = 0xe0;
+  static_assert((kLinesEnd - kLines) % 8 == 0, "whole words of lengths");
+  const std::uint64_t firstLength = glyphLengths_[kLines] * 0x0101010101010101u;
+  std::uint64_t differ = 0;
+  for (std::size_t code = kLines; code < kLinesEnd; code += 8) {
+    std::uint64_t lengths;
+    std::memcpy(&lengths, &glyphLengths_[code], sizeof lengths);
+    differ |= lengths ^ firstLength;
+  }
+  lineBytes_ = differ == 0 ? glyphLengths_[kLines] - 1 : -1;
 }
 
 void TerminalRenderer::Invalidate() {
   frontValid_ = false;
+  // The next frame draws every row without weighing them: no weights are kept past it.
+  keptFound_.fill(0);
   shown_.attribute = -1;
   shown_.column = shown_.row = 0;
   shown_.cursor = CursorState::Unknown;
@@ -227,7 +231,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     // drawn and their bytes compared. Drawing both every time would double the work of the
     // frames that change most.
     RowsHeld held;
-    FindRowsHeld(screen, rowsShown, shown_, held);
+    BeginWeighing(FindRowsHeld(screen, rowsShown, shown_, held));
     const RowBlock block = MovedBlock(screen, rowsShown, shown_, held);
     const ClearChoice clear = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_, held) : ClearChoice{};
     int other = 0, diff = 0;
@@ -258,8 +262,45 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
         shownChangesKept_.fill(false);
       }
     }
+    KeepWeights(rowsShown);
   }
   PlaceCursor(screen, rowsShown, out);
+}
+
+void TerminalRenderer::BeginWeighing(RowSet held) {
+  frameHeld_ = held;
+  frameSide_ = keptSide_ ^ ~held;
+  for (std::size_t kind = 0; kind < kWeightKinds; ++kind) frameFound_[kind] = keptFound_[kind] & held;
+}
+
+void TerminalRenderer::KeepWeights(int rowsShown) {
+  // Whichever way the frame was drawn, each row shown now holds the screen's, and a held row's
+  // weights are still its own.
+  const RowSet shownRows = ((RowSet{1} << rowsShown) - 1) << 1;
+  keptSide_ = frameSide_;
+  for (std::size_t kind = 0; kind < kWeightKinds; ++kind) keptFound_[kind] = frameFound_[kind] & shownRows;
+}
+
+bool TerminalRenderer::WeighingKeptHolds() const {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    const RowWeights& kept = weights_[(keptSide_ >> row) & 1][index];
+    const Cell* cells = &shown_.cells[index * kScreenColumns];
+    const auto found = [&](WeightKind kind) { return ((keptFound_[kind] >> row) & 1) != 0; };
+    if (found(kCountFound) && kept.blankCount != BlankCountByCells(cells)) return false;
+    if (found(kFactsFound)) {
+      RowFacts facts;
+      FactsOf(cells, facts);
+      if (facts.wideBytes != kept.facts.wideBytes || facts.wide.low != kept.facts.wide.low || facts.wide.high != kept.facts.wide.high ||
+          facts.recolour.low != kept.facts.recolour.low || facts.recolour.high != kept.facts.recolour.high)
+        return false;
+    }
+    if (found(kBlanksFound)) {
+      const BackgroundBlanks blanks = BackgroundBlanksByCells(cells);
+      if (blanks.on != kept.blanks.on || blanks.count != kept.blanks.count) return false;
+    }
+  }
+  return true;
 }
 
 bool TerminalRenderer::Unchanged(const Screen& screen, int rowsShown) const {
@@ -301,10 +342,23 @@ void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& sh
   }
 }
 
-void TerminalRenderer::FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held) {
-  held[0] = false;
+TerminalRenderer::RowSet TerminalRenderer::FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held) {
+  static_assert(kScreenRows < 32 && sizeof(bool) == 1, "a bit of a word per row");
+  held.fill(false);
   for (int row = 1; row <= rowsShown; ++row)
     held[static_cast<std::size_t>(row)] = shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row);
+  // Eight flags at a time, each byte's low bit gathered into the top byte as PackRowByWords does.
+  RowSet rows = 0;
+  for (std::size_t at = 0; at < held.size(); at += 8) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t word;
+      std::memcpy(&word, held.data() + at, sizeof word);
+      rows |= static_cast<RowSet>((word * 0x0102040810204080u) >> 56) << at;
+    } else {
+      for (std::size_t index = at; index < at + 8; ++index) rows |= RowSet{held[index]} << index;
+    }
+  }
+  return rows;
 }
 
 bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int shownRow) const {
@@ -312,25 +366,22 @@ bool TerminalRenderer::Shown::RowHolds(const Screen& screen, int screenRow, int 
   return std::memcmp(RowCells(screen, screenRow), &At(1, shownRow), sizeof(Cell) * kScreenColumns) == 0;
 }
 
-void TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask) {
+RowBits TerminalRenderer::MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask) {
   mask[0] = false;
   mask[kScreenColumns + 1] = true;
   if (!shown.rowKnown[static_cast<std::size_t>(row - 1)]) {
     std::fill_n(mask.begin() + 1, kScreenColumns, true);
-    return;
+    return RowBits::FromIndex(0);
   }
-  const Cell* wanted = RowCells(screen, row);
-  const Cell* held = &shown.At(1, row);
-  const std::uint8_t* erased = FlagBytes(&shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)]);
-  std::array<std::uint8_t, kScreenColumns> changed;
-  for (std::size_t index = 0; index < kScreenColumns; ++index) changed[index] = LooksOther(wanted[index], held[index], erased[index]);
-  std::memcpy(&mask[1], changed.data(), kScreenColumns);
+  static_assert(sizeof(bool) == 1, "the mask is written as bytes");
+  return ChangedCells(RowCells(screen, row), &shown.At(1, row), FlagBytes(&shown.erased[static_cast<std::size_t>((row - 1) * kScreenColumns)]),
+                      reinterpret_cast<std::uint8_t*>(&mask[1]));
 }
 
 const TerminalRenderer::ChangeMask& TerminalRenderer::ShownChanges(const Screen& screen, int row) const {
   const auto index = static_cast<std::size_t>(row - 1);
   if (!shownChangesKept_[index]) {
-    MarkChanges(screen, row, shown_, shownChanges_[index]);
+    shownChangeBits_[index] = MarkChanges(screen, row, shown_, shownChanges_[index]);
     shownChangesKept_[index] = true;
   }
   return shownChanges_[index];
@@ -341,6 +392,12 @@ const TerminalRenderer::ChangeMask& TerminalRenderer::ChangesOf(const Screen& sc
   if (&shown == &shown_) return ShownChanges(screen, row);
   MarkChanges(screen, row, shown, scratch);
   return scratch;
+}
+
+RowBits TerminalRenderer::ChangedBits(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const {
+  if (&shown != &shown_) return MarkChanges(screen, row, shown, scratch);
+  ShownChanges(screen, row);
+  return shownChangeBits_[static_cast<std::size_t>(row - 1)];
 }
 
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
@@ -641,18 +698,49 @@ int TerminalRenderer::RepeatEnd(const Cell* cells, const bool* marks, int column
   return run >= 3 && dialect_.RepeatLength(run) < run ? end : 0;
 }
 
-TerminalRenderer::RowFacts TerminalRenderer::FactsOf(const Screen& screen, int row) const {
-  const Cell* cells = RowCells(screen, row);
+void TerminalRenderer::FactsOf(const Cell* cells, RowFacts& facts) const {
   const CellKinds kinds = KindsOf(cells, mode_ == GlyphMode::Utf8);
-  RowFacts facts;
+  // One by one; where there are many, as in a frame's borders, the lines and blocks among the
+  // rest by their count.
+  int wideBytes = 0;
+  RowBits rest = kinds.wide;
+  for (int taken = 0; rest.Any(); ++taken) {
+    if (taken == kFewWide && lineBytes_ >= 0) {
+      const RowBits lines = rest & LinesOf(cells);
+      wideBytes += lines.Count() * lineBytes_;
+      rest = rest & lines.Inverted();
+      if (!rest.Any()) break;
+    }
+    wideBytes += glyphLengths_[cells[rest.TakeLowest()].code] - 1;
+  }
   facts.wide = kinds.wide;
   facts.recolour = kinds.recolour;
-  for (RowBits each = facts.wide; each.Any();) facts.wideBytes += glyphLengths_[cells[each.TakeLowest()].code] - 1;
-  return facts;
+  facts.wideBytes = wideBytes;
 }
 
-TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Screen& screen, int row) {
-  return BackgroundBlanksOf(RowCells(screen, row));
+namespace {
+
+// Out of line: a row seldom needs it, and the pass before shares nothing with it.
+[[gnu::noinline]] BackgroundBlanks AllBackgroundBlanks(const Cell* cells) { return BackgroundBlanksOf(cells); }
+
+}  // namespace
+
+TerminalRenderer::RowBlanks TerminalRenderer::BlanksOf(const Cell* cells, int count, int& likely, int& alsoLikely) {
+  RowBlanks blanks;
+  blanks.count = count;
+  if (count == 0) return blanks;
+  const BlanksOnTwo on = BlanksOnTwoOf(cells, likely, alsoLikely);
+  if (on.first + (likely == alsoLikely ? 0 : on.second) == count) {
+    blanks.on[static_cast<std::size_t>(likely)] = static_cast<std::uint8_t>(on.first);
+    blanks.on[static_cast<std::size_t>(alsoLikely)] = static_cast<std::uint8_t>(on.second);
+    return blanks;
+  }
+  // The row's own lowest and highest are likely for the row below.
+  blanks = AllBackgroundBlanks(cells);
+  const auto some = [](std::uint8_t blanksOn) { return blanksOn != 0; };
+  likely = static_cast<int>(std::find_if(blanks.on.begin(), blanks.on.end(), some) - blanks.on.begin());
+  alsoLikely = static_cast<int>(blanks.on.rend() - 1 - std::find_if(blanks.on.rbegin(), blanks.on.rend(), some));
+  return blanks;
 }
 
 int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const {
@@ -685,8 +773,17 @@ int TerminalRenderer::EstimateCells(const Screen& screen, int row, const RowFact
   return runs * kEstimatedMove + colours * kEstimatedColour + glyphs;
 }
 
-int TerminalRenderer::EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const {
-  return EstimateCells(screen, row, FactsOf(screen, row), PackRow(&mask[1]));
+int TerminalRenderer::EstimateRow(const Screen& screen, int row, RowBits drawn) const {
+  return EstimateCells(screen, row, FactsIn(screen, row), drawn);
+}
+
+const TerminalRenderer::RowFacts& TerminalRenderer::FactsIn(const Screen& screen, int row) const {
+  RowWeights& weights = WeightsOf(row);
+  if (!Found(kFactsFound, row)) {
+    FactsOf(RowCells(screen, row), weights.facts);
+    SetFound(kFactsFound, row);
+  }
+  return weights.facts;
 }
 
 int TerminalRenderer::EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const {
@@ -721,9 +818,16 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   const int clearBytes = static_cast<int>(dialect_.clear.Length());
   if (clearBytes > 0 && clearBytes * kCloseCall < leastDiff * (kCloseCall - 1) && BlankOnOneBackground(screen, rowsShown))
     return ClearChoice{1, clearBytes, kScreenColumns * kScreenRows * kEstimatedMove};
-  std::array<RowFacts, kScreenRows + 1> facts;
-  std::array<RowBlanks, kScreenRows + 1> blanks;
-  std::array<int, kScreenRows + 1> changing{}, written{};
+  // What is found of each row's cells alone is kept with the row shown: a held row's is there.
+  // Which are found is kept in words of their own while the rows are weighed, and put back at
+  // each return.
+  std::array<RowWeights*, kScreenRows + 1> weights;
+  RowSet factsFound = frameFound_[kFactsFound], counted = frameFound_[kCountFound], blanksFound = frameFound_[kBlanksFound];
+  const auto putBack = [&] {
+    frameFound_[kFactsFound] = factsFound, frameFound_[kCountFound] = counted, frameFound_[kBlanksFound] = blanksFound;
+  };
+  const RowSet side = frameSide_;
+  std::array<int, kScreenRows + 1> blankCount{}, changing{}, written{};
   ChangeMask mask;
   ClearChoice choice;
   // The least each row costs after a clear, whatever colour it clears in: every glyph that is not
@@ -731,13 +835,24 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   std::array<int, kScreenRows + 1> wideBytes{};
   for (int row = 1; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
-    blanks[index] = BlanksOf(screen, row);
-    if (same[index]) continue;
-    facts[index] = FactsOf(screen, row);
-    wideBytes[index] = facts[index].wideBytes;  // code 0, the one wide blank, is one byte
-    changing[index] = EstimateCells(screen, row, facts[index], PackRow(&ChangesOf(screen, row, shown, mask)[1]));
+    RowWeights& rowWeights = weights_[(side >> row) & 1][index - 1];
+    weights[index] = &rowWeights;
+    if (same[index]) {
+      const RowSet bit = RowSet{1} << row;
+      if ((counted & bit) == 0) rowWeights.blankCount = BlankCount(RowCells(screen, row)), counted |= bit;
+      blankCount[index] = rowWeights.blankCount;
+      continue;
+    }
+    // A changed row's are found here first (found again, they would be the same).
+    blankCount[index] = rowWeights.blankCount = BlankCount(RowCells(screen, row));
+    FactsOf(RowCells(screen, row), rowWeights.facts);
+    const RowFacts& facts = rowWeights.facts;
+    wideBytes[index] = facts.wideBytes;  // code 0, the one wide blank, is one byte
+    changing[index] = EstimateCells(screen, row, facts, ChangedBits(screen, row, shown, mask));
     choice.diffBytes += changing[index];
   }
+  const RowSet changedSet = ~frameHeld_ & (((RowSet{1} << rowsShown) - 1) << 1);
+  counted |= changedSet, factsFound |= changedSet;
   // Where what the rows below each row cost at least after the clear, with the clear, already
   // reaches what drawing what changes in them costs, no clear can win. Drawn after a clear are
   // at least the cells that are not blank, whatever colour it clears in; once the colour is known,
@@ -753,11 +868,24 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     }
     return false;
   };
-  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blanks[index].count; })) return choice;
-  // The per-row counts summed as sixteen-bit lanes, the even backgrounds' and the odd ones'.
+  if (!clearCanWin([&](std::size_t index) { return kScreenColumns - blankCount[index]; })) {
+    putBack();
+    return choice;
+  }
+  // The per-row counts summed as sixteen-bit lanes, the even backgrounds' and the odd ones'. A
+  // row's blanks are mostly on the backgrounds the row above has blanks on, which are tried first
+  // (for row 1 those of its two ends).
   std::uint64_t evenOn = 0, oddOn = 0;
+  int likely = Attribute::Back(RowCells(screen, 1)->attribute), alsoLikely = Attribute::Back(RowCells(screen, 1)[kScreenColumns - 1].attribute);
   for (int row = 1; row <= rowsShown; ++row) {
-    const auto& counts = blanks[static_cast<std::size_t>(row)].on;
+    const auto index = static_cast<std::size_t>(row);
+    RowWeights& rowWeights = *weights[index];
+    const RowSet bit = RowSet{1} << row;
+    if ((blanksFound & bit) == 0) {
+      rowWeights.blanks = BlanksOf(RowCells(screen, row), blankCount[index], likely, alsoLikely);
+      blanksFound |= bit;
+    }
+    const auto& counts = rowWeights.blanks.on;
     std::uint64_t on = 0;  // background c's count in byte c
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&on, counts.data(), sizeof on);
@@ -780,7 +908,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   std::array<int, kScreenRows + 2> saving{};
   for (int row = 1, ending = 0; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
-    const int drawn = kScreenColumns - blanks[index].on[static_cast<std::size_t>(back)];
+    const int drawn = kScreenColumns - weights[index]->blanks.on[static_cast<std::size_t>(back)];
     const int least = drawn == 0 ? 0 : drawn + wideBytes[index] + kEstimatedMove + kEstimatedColour;
     ending = std::max(ending, 0) + changing[index] - least;
     saving[index + 1] = std::max(ending, 0);
@@ -794,9 +922,11 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     --firstWeighed;
     const auto index = static_cast<std::size_t>(firstWeighed);
     // A row all blank on that background needs nothing after the clear.
-    const bool allBlank = blanks[index].on[static_cast<std::size_t>(back)] == kScreenColumns;
-    if (same[index] && !allBlank) facts[index] = FactsOf(screen, firstWeighed);
-    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, facts[index], back);
+    const bool allBlank = weights[index]->blanks.on[static_cast<std::size_t>(back)] == kScreenColumns;
+    RowWeights& rowWeights = *weights[index];
+    const RowSet bit = RowSet{1} << firstWeighed;
+    if (!allBlank && (factsFound & bit) == 0) FactsOf(RowCells(screen, firstWeighed), rowWeights.facts), factsFound |= bit;
+    written[index] = allBlank ? 0 : EstimateCleared(screen, firstWeighed, rowWeights.facts, back);
     below += written[index];
     changingBelow += changing[index];
   }
@@ -811,6 +941,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     cost += changing[static_cast<std::size_t>(row)] - written[static_cast<std::size_t>(row)];
   }
   choice.clearBytes = best;
+  putBack();
   return choice;
 }
 
@@ -842,14 +973,20 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
 TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, int rowsShown, const Shown& shown,
                                                         const RowsHeld& held) const {
   if (dialect_.deleteLine.Empty() || !fitsColumns_) return RowBlock{};
+  // Per changed row the first cell that does not look as it should, where it seldom looks like
+  // the row next to it does either: tried first.
+  std::array<int, kScreenRows + 1> firstChange{};
+  // A row seldom looks like another: four cells at a time, one by one only where they differ,
+  // stops at the first that does not.
   auto shows = [&](int row, int shownRow) {
     if (!shown.rowKnown[static_cast<std::size_t>(shownRow - 1)]) return false;
-    // A row mostly holds what it did (one comparison tells) and seldom looks like another: four
-    // cells at a time, one by one only where they differ, stops at the first that does not.
-    if (row == shownRow && held[static_cast<std::size_t>(row)]) return true;
     const Cell* wanted = RowCells(screen, row);
     const Cell* cellsShown = &shown.At(1, shownRow);
     const bool* erased = &shown.erased[static_cast<std::size_t>((shownRow - 1) * kScreenColumns)];
+    const int tried = firstChange[static_cast<std::size_t>(row)];
+    if (!LooksSame(wanted[tried], cellsShown[tried], erased[tried])) return false;
+    // Most that do hold the very cells.
+    if (shown.RowHolds(screen, row, shownRow)) return true;
     constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(Cell);
     static_assert(kScreenColumns % kStep == 0, "whole steps of cells");
     for (std::size_t at = 0; at < kScreenColumns; at += kStep) {
@@ -863,27 +1000,33 @@ TerminalRenderer::RowBlock TerminalRenderer::MovedBlock(const Screen& screen, in
     return true;
   };
   // Rows that look as they should already never move; fewer than two changed rows make no block.
-  std::array<bool, kScreenRows + 2> changed{};
+  // Whether a row does is what its changes tell, found now for the weighing and the drawing after.
+  static_assert(kScreenRows < 32, "a bit per row");
+  std::uint32_t changed = 0;  // bit r for row r
+  ChangeMask mask;
   int changedRows = 0;
   for (int row = 1; row <= rowsShown; ++row) {
-    changed[static_cast<std::size_t>(row)] = !shows(row, row);
-    changedRows += changed[static_cast<std::size_t>(row)];
+    if (held[static_cast<std::size_t>(row)]) continue;
+    const RowBits changes = ChangedBits(screen, row, shown, mask);
+    if (!changes.Any()) continue;
+    changed |= std::uint32_t{1} << row;
+    ++changedRows;
+    firstChange[static_cast<std::size_t>(row)] = changes.Lowest();
   }
   if (changedRows < 2) return RowBlock{};
   // The longest block of changed rows that each show what the row below (up) or above (down)
-  // shows now.
+  // shows now, the first found of the longest: up before down, from the top.
   int bestFirst = 0, bestLength = 0, bestDirection = 0;
   for (int direction : {1, -1}) {
-    int first = 0;
-    for (int row = 1; row <= rowsShown + 1; ++row) {
-      const int other = row + direction;
-      const bool moves = row <= rowsShown && changed[static_cast<std::size_t>(row)] && other >= 1 &&
-                         other <= rowsShown && shows(row, other);
-      if (moves && first == 0) first = row;
-      if (!moves && first != 0) {
-        if (row - first >= 2 && row - first > bestLength) bestFirst = first, bestLength = row - first, bestDirection = direction;
-        first = 0;
-      }
+    std::uint32_t moving = 0;
+    for (std::uint32_t each = changed; each != 0; each &= each - 1) {
+      const int row = std::countr_zero(each), other = row + direction;
+      if (other >= 1 && other <= rowsShown && shows(row, other)) moving |= std::uint32_t{1} << row;
+    }
+    while (moving != 0) {
+      const int first = std::countr_zero(moving), length = std::countr_one(moving >> first);
+      if (length >= 2 && length > bestLength) bestFirst = first, bestLength = length, bestDirection = direction;
+      moving &= ~(((std::uint32_t{1} << length) - 1) << first);
     }
   }
   if (bestDirection == 0) return RowBlock{};
@@ -898,13 +1041,20 @@ void TerminalRenderer::MovingEstimate(const Screen& screen, RowBlock block, cons
                                       int& drawn) const {
   ChangeMask mask;
   drawn = 0;
-  for (int row = block.top; row <= block.bottom; ++row) drawn += EstimateRow(screen, row, ChangesOf(screen, row, shown, mask));
+  const int fresh = block.direction == 1 ? block.bottom : block.top;
+  for (int row = block.top; row <= block.bottom; ++row) {
+    // A moving row mostly holds the very cells of the row shown next to it, whose weights are kept.
+    const int from = row + block.direction;
+    if (row != fresh && !Found(kFactsFound, row) && &shown == &shown_ && ((keptFound_[kFactsFound] >> from) & 1) != 0 &&
+        shown.RowHolds(screen, row, from)) {
+      WeightsOf(row).facts = weights_[(keptSide_ >> from) & 1][static_cast<std::size_t>(from - 1)].facts;
+      SetFound(kFactsFound, row);
+    }
+    drawn += EstimateCells(screen, row, FactsIn(screen, row), ChangedBits(screen, row, shown, mask));
+  }
   // Moved, the rows of the block show what they should but the new one, drawn whole, after two
   // line operations and the moves to them.
-  const int fresh = block.direction == 1 ? block.bottom : block.top;
-  mask.fill(true);
-  mask[0] = false;
-  moved = EstimateRow(screen, fresh, mask) + 4 * kEstimatedMove;
+  moved = EstimateRow(screen, fresh, RowBits::FromIndex(0)) + 4 * kEstimatedMove;
 }
 
 bool TerminalRenderer::ScrolledFrame(const Screen& screen, int rowsShown, int terminalRows, RowBlock block,

@@ -72,6 +72,9 @@ class TerminalRenderer {
   static int BottomRow(TerminalSize size);
 
   bool ShowingNotice() const { return noticeShown_; }
+  // Whether what is kept of the weighing of each row shown is what that row's cells give now;
+  // for tests, as the weighing of a held row trusts it.
+  bool WeighingKeptHolds() const;
 
  private:
   enum class CursorState : std::uint8_t { Unknown, Shown, Hidden };
@@ -96,7 +99,9 @@ class TerminalRenderer {
   };
 
   // Per row whether it holds what the screen's does, found once for the choices of a frame.
-  using RowsHeld = std::array<bool, kScreenRows + 1>;
+  // Whole words of them, read as the set of rows they mark.
+  using RowsHeld = std::array<bool, 32>;
+  using RowSet = std::uint32_t;  // bit r for row r
   void RenderNotice(TerminalSize size, ByteWriter& out);
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
   // Whether every row shown already holds exactly the screen's cells.
@@ -107,13 +112,17 @@ class TerminalRenderer {
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
   using ChangeMask = std::array<bool, kScreenColumns + 2>;
-  static void MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask);
+  // Fills `mask` for `row` against `shown` and returns the same cells as bits.
+  static RowBits MarkChanges(const Screen& screen, int row, const Shown& shown, ChangeMask& mask);
   // The same for what the terminal shows now (shown_), kept until the row is drawn: the estimates
   // and the plain cell diff of a frame ask for the same rows.
   const ChangeMask& ShownChanges(const Screen& screen, int row) const;
   // The changes of `row` against `shown`: those kept for shown_, else found into `scratch`.
   const ChangeMask& ChangesOf(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const;
-  static void FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held);
+  // The same changes as bits, for the estimates.
+  RowBits ChangedBits(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const;
+  // Also returned as a set.
+  static RowSet FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held);
   // The row to clear from that leaves the fewest cells to write, by a count of cells; 0 when
   // writing what changes takes fewer, or clearing cannot keep the colours.
   struct ClearChoice {
@@ -131,17 +140,35 @@ class TerminalRenderer {
     RowBits recolour;   // cells in other colours than the cell to their left
     int wideBytes = 0;  // the bytes past the first of the glyphs of all `wide` cells
   };
-  // The blanks of one screen row per background.
+  // The blanks of one screen row per background, `count` of them, most likely on backgrounds
+  // `likely` and `alsoLikely`; where they are not, those become the row's own.
   using RowBlanks = BackgroundBlanks;
-  RowFacts FactsOf(const Screen& screen, int row) const;
-  static RowBlanks BlanksOf(const Screen& screen, int row);
+  void FactsOf(const Cell* cells, RowFacts& facts) const;
+  static RowBlanks BlanksOf(const Cell* cells, int count, int& likely, int& alsoLikely);
+  // What the weighing finds of one row's cells alone, each part once it is asked for.
+  struct RowWeights {
+    RowFacts facts;
+    RowBlanks blanks;  // its count is `blankCount`
+    int blankCount = 0;
+  };
+  enum WeightKind : std::uint8_t { kFactsFound, kCountFound, kBlanksFound, kWeightKinds };
+  // The weights of screen row `row` in the frame being weighed, and whether a part is found: a
+  // held row's are those kept for the row shown, which holds the same cells.
+  RowWeights& WeightsOf(int row) const { return weights_[(frameSide_ >> row) & 1][static_cast<std::size_t>(row - 1)]; }
+  bool Found(WeightKind kind, int row) const { return ((frameFound_[kind] >> row) & 1) != 0; }
+  void SetFound(WeightKind kind, int row) const { frameFound_[kind] |= RowSet{1} << row; }
+  const RowFacts& FactsIn(const Screen& screen, int row) const;
   // About the bytes RenderRow sends for the cells `drawn` marks: a move before each run of them,
   // a colour wherever it changes, the glyphs.
   int EstimateCells(const Screen& screen, int row, const RowFacts& facts, RowBits drawn) const;
-  // The estimate for the cells `mask` marks.
-  int EstimateRow(const Screen& screen, int row, const ChangeMask& mask) const;
+  // The estimate for the cells `drawn` marks.
+  int EstimateRow(const Screen& screen, int row, RowBits drawn) const;
   // The same for the cells of `row` that are not blank on background `back`, as after a clear.
   int EstimateCleared(const Screen& screen, int row, const RowFacts& facts, int back) const;
+  // Before a frame is weighed: the rows `held` keep their weights, the others' are found anew.
+  void BeginWeighing(RowSet held);
+  // After it, every row shown holds the screen's: the weights found for it are kept.
+  void KeepWeights(int rowsShown);
   // Where two ways' estimates are within 1 / kCloseCall of each other, both are drawn and the
   // shorter is sent.
   static constexpr int kCloseCall = 6;
@@ -203,6 +230,7 @@ class TerminalRenderer {
   GlyphMode mode_;
   const std::array<Cp437Glyph, 256>* glyphs_;  // the glyphs of mode_
   std::array<std::uint8_t, 256> glyphLengths_{};  // GlyphLength of each code in mode_
+  int lineBytes_ = -1;  // the bytes past the first of each of codes 0xb0..0xdf, -1 where they differ
   TerminalDialect dialect_{};
   Shown shown_{};
   bool frontValid_ = false;
@@ -211,7 +239,15 @@ class TerminalRenderer {
   bool fitsColumns_ = true;  // the terminal is 80 columns wide: erasing a line or moving rows stays on the screen
   bool fitsScreen_ = true;   // ... and at most 25 rows high: clearing it stays on the screen
   mutable std::array<ChangeMask, kScreenRows> shownChanges_{};
+  mutable std::array<RowBits, kScreenRows> shownChangeBits_{};  // the same as bits
   mutable std::array<bool, kScreenRows> shownChangesKept_{};
+  // Two weights of each row (index row - 1): those kept for the cells of the row shown, on side
+  // (keptSide_ >> row) & 1, and room on the other for the screen's row while a frame that changes
+  // the row is weighed (frameSide_); keptFound_ and frameFound_ tell the parts found in them.
+  mutable std::array<std::array<RowWeights, kScreenRows>, 2> weights_{};
+  RowSet keptSide_ = 0, frameSide_ = 0, frameHeld_ = 0;
+  std::array<RowSet, kWeightKinds> keptFound_{};
+  mutable std::array<RowSet, kWeightKinds> frameFound_{};
   // Room for a frame drawn another way, to compare with the plain cell diff.
   Shown before_{};
   Shown candidateShown_{};

@@ -79,7 +79,7 @@ std::vector<std::array<Cell, kScreenColumns>> CellRows() {
   std::vector<std::array<Cell, kScreenColumns>> rows;
   std::array<Cell, kScreenColumns> row{};
   rows.push_back(row);
-  constexpr std::uint8_t kCodes[] = {0, 0x1f, 0x20, 0x21, 0x7e, 0x7f, 0x80, 0xb3, 0xff};
+  constexpr std::uint8_t kCodes[] = {0, 0x1f, 0x20, 0x21, 0x7e, 0x7f, 0x80, 0xaf, 0xb0, 0xb3, 0xdf, 0xe0, 0xff};
   constexpr std::uint8_t kAttributes[] = {0x00, 0x07, 0x17, 0x70, 0x8f, 0xff};
   std::mt19937 random(11);
   for (int count = 0; count < 60; ++count) {
@@ -97,7 +97,7 @@ std::vector<std::array<Cell, kScreenColumns>> CellRows() {
   return rows;
 }
 
-TEST(RowBitsTest, KindsOfCellsAreTheSameSixteenAtAStepAsOneAtATime) {
+TEST(RowBitsTest, KindsOfCellsAndTheLinesAmongThemAreTheSameSixteenAtAStepAsOneAtATime) {
   for (const auto& row : CellRows()) {
     for (bool wide : {true, false}) {
       const CellKinds kinds = KindsOf(row.data(), wide), byFlags = KindsOfByFlags(row.data(), wide);
@@ -112,6 +112,51 @@ TEST(RowBitsTest, KindsOfCellsAreTheSameSixteenAtAStepAsOneAtATime) {
                   column > 1 && cell.attribute != row[static_cast<std::size_t>(column - 2)].attribute)
             << "column " << column;
       }
+    }
+    const RowBits lines = LinesOf(row.data()), linesByFlags = LinesOfByFlags(row.data());
+    EXPECT_EQ(lines.low, linesByFlags.low);
+    EXPECT_EQ(lines.high, linesByFlags.high);
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const std::uint8_t code = row[static_cast<std::size_t>(column - 1)].code;
+      ASSERT_EQ(Has(lines, column), code >= 0xb0 && code <= 0xdf) << "column " << column;
+    }
+  }
+}
+
+TEST(RowBitsTest, ChangedCellsAreTheSameSixteenAtAStepAsOneAtATime) {
+  // What a terminal holds against what is wanted: mostly the same cells, else blanks on the same
+  // or another background, or a glyph in one colour nibble off; erased or written at random.
+  const auto rows = CellRows();
+  std::mt19937 random(13);
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    const auto& want = rows[at];
+    auto hold = rows[(at + 1) % rows.size()];
+    for (std::size_t index = 0; index < hold.size(); ++index) {
+      const Cell cell = want[index];
+      switch (random() % 6) {
+        case 0: case 1: hold[index] = cell; break;
+        case 2: hold[index] = Cell{static_cast<std::uint8_t>(cell.code ^ 0x20), cell.attribute}; break;
+        case 3: hold[index] = Cell{cell.code, static_cast<std::uint8_t>(cell.attribute ^ (random() % 2 == 0 ? 0x10 : 0x0f))}; break;
+        case 4: hold[index] = Cell{static_cast<std::uint8_t>(random() % 2 == 0 ? 0 : ' '), static_cast<std::uint8_t>(cell.attribute ^ 0x8f)}; break;
+        default: break;  // the other row's cell
+      }
+    }
+    Flags erased;
+    for (auto& flag : erased) flag = static_cast<std::uint8_t>(random() % 2);
+    Flags changed{}, byFlags{};
+    const RowBits bits = ChangedCells(want.data(), hold.data(), erased.data(), changed.data());
+    const RowBits bitsByFlags = ChangedCellsByFlags(want.data(), hold.data(), erased.data(), byFlags.data());
+    EXPECT_EQ(bits.low, bitsByFlags.low);
+    EXPECT_EQ(bits.high, bitsByFlags.high);
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const auto index = static_cast<std::size_t>(column - 1);
+      const Cell& w = want[index];
+      const Cell& h = hold[index];
+      const bool blanks = (w.code == 0 || w.code == ' ') && (h.code == 0 || h.code == ' ');
+      const bool looks = w == h || (erased[index] != 0 && blanks && ((w.attribute ^ h.attribute) & 0x70) == 0);
+      ASSERT_EQ(changed[index], looks ? 0 : 1) << "column " << column;
+      ASSERT_EQ(byFlags[index], changed[index]) << "column " << column;
+      ASSERT_EQ(Has(bits, column), !looks) << "column " << column;
     }
   }
 }
@@ -132,7 +177,7 @@ TEST(RowBitsTest, CellsWhereAWordMatchesAreTheSameSixteenAtAStepAsOneAtATime) {
   }
 }
 
-TEST(RowBitsTest, BlanksPerBackgroundAreTheSameEightAtAStepAsOneAtATime) {
+TEST(RowBitsTest, BlanksAndThosePerBackgroundAreTheSameEightAtAStepAsOneAtATime) {
   // Besides the rows as they come (blanks on up to three backgrounds), the same rows with every
   // background one, or one of two, or no blank at all: each way the counts are found.
   std::vector<std::array<Cell, kScreenColumns>> rows;
@@ -165,9 +210,21 @@ TEST(RowBitsTest, BlanksPerBackgroundAreTheSameEightAtAStepAsOneAtATime) {
     const BackgroundBlanks blanks = BackgroundBlanksOf(row.data()), byCells = BackgroundBlanksByCells(row.data());
     EXPECT_EQ(blanks.count, count);
     EXPECT_EQ(byCells.count, count);
+    EXPECT_EQ(BlankCount(row.data()), count);
+    EXPECT_EQ(BlankCountByCells(row.data()), count);
     for (std::size_t back = 0; back < on.size(); ++back) {
       EXPECT_EQ(blanks.on[back], on[back]) << "background " << back;
       EXPECT_EQ(byCells.on[back], on[back]) << "background " << back;
+    }
+    // Any two backgrounds, the same one twice among them.
+    for (int first = 0; first < 8; ++first) {
+      for (int second = 0; second < 8; ++second) {
+        const BlanksOnTwo two = BlanksOnTwoOf(row.data(), first, second), twoByCells = BlanksOnTwoByCells(row.data(), first, second);
+        EXPECT_EQ(two.first, on[static_cast<std::size_t>(first)]) << first << " and " << second;
+        EXPECT_EQ(two.second, on[static_cast<std::size_t>(second)]) << first << " and " << second;
+        EXPECT_EQ(twoByCells.first, two.first) << first << " and " << second;
+        EXPECT_EQ(twoByCells.second, two.second) << first << " and " << second;
+      }
     }
   }
 }

@@ -159,56 +159,61 @@ TEST_P(RendererEntryTest, ShowsEveryScreenAsThePlainCellDiffDoes) {
   }
 }
 
-// Random partial frames: runs of text, blank runs, whole-screen fills, blocks of rows moved by
-// one, the cursor moved, shown and hidden. After every frame the terminal shows the screen.
+// Random partial changes to `screen`: runs of text, blank runs, whole-screen fills, blocks of
+// rows moved by one, the cursor moved, shown and hidden.
+void ChangeAtRandom(Screen& screen, std::mt19937& random) {
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::uint8_t palette[] = {0x1f, 0x1e, 0x17, 0x71, 0x4f, 0x07, 0x70, 0x9f, 0x2a, 0x1f};
+  auto attribute = [&]() {
+    return pick(0, 3) == 0 ? static_cast<std::uint8_t>(pick(0, 255)) : palette[pick(0, 9)];
+  };
+  for (int change = pick(1, 6); change > 0; --change) {
+    const int column = pick(1, 80), row = pick(1, 25);
+    switch (pick(0, 9)) {
+      case 0:
+        if (pick(0, 5) == 0) Fill(screen, 1, 1, 80, 25, Cell{' ', attribute()});
+        break;
+      case 1: {  // a block of rows moves by one, as a list does
+        const int top = pick(1, 22), bottom = pick(top + 2, 25);
+        if (pick(0, 1) == 0) {
+          for (int r = top; r < bottom; ++r)
+            for (int c = 1; c <= 80; ++c) screen.At(c, r) = screen.At(c, r + 1);
+        } else {
+          for (int r = bottom; r > top; --r)
+            for (int c = 1; c <= 80; ++c) screen.At(c, r) = screen.At(c, r - 1);
+        }
+        break;
+      }
+      case 2:
+      case 3:
+        Fill(screen, column, row, std::min(80, column + pick(0, 40)), row, Cell{' ', attribute()});
+        break;
+      case 4:
+        Fill(screen, column, row, std::min(80, column + pick(0, 20)),
+             row, Cell{static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : "=-x "[pick(0, 3)]), attribute()});
+        break;
+      case 5:
+        screen.cursorColumn = column, screen.cursorRow = row, screen.cursorVisible = pick(0, 2) != 0;
+        break;
+      default: {
+        const std::uint8_t colours = attribute();
+        for (int c = column; c <= std::min(80, column + pick(0, 12)); ++c)
+          screen.At(c, row) = Cell{static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : pick('a', 'z')), colours};
+      }
+    }
+  }
+}
+
+// After every frame the terminal shows the screen.
 TEST_P(RendererEntryTest, RandomPartialFramesLeaveTheTerminalShowingTheScreen) {
   const Entry& entry = GetParam();
   TerminalRenderer renderer;
   renderer.SetCapabilities(Capabilities(entry));
   VirtualTerminal terminal(80, 25, U'#', entry.bce);
   std::mt19937 random(20261224);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  const std::uint8_t palette[] = {0x1f, 0x1e, 0x17, 0x71, 0x4f, 0x07, 0x70, 0x9f, 0x2a, 0x1f};
-  auto attribute = [&]() {
-    return pick(0, 3) == 0 ? static_cast<std::uint8_t>(pick(0, 255)) : palette[pick(0, 9)];
-  };
   Screen screen;
   for (int frame = 0; frame < 600; ++frame) {
-    for (int change = pick(1, 6); change > 0; --change) {
-      const int column = pick(1, 80), row = pick(1, 25);
-      switch (pick(0, 9)) {
-        case 0:
-          if (pick(0, 5) == 0) Fill(screen, 1, 1, 80, 25, Cell{' ', attribute()});
-          break;
-        case 1: {  // a block of rows moves by one, as a list does
-          const int top = pick(1, 22), bottom = pick(top + 2, 25);
-          if (pick(0, 1) == 0) {
-            for (int r = top; r < bottom; ++r)
-              for (int c = 1; c <= 80; ++c) screen.At(c, r) = screen.At(c, r + 1);
-          } else {
-            for (int r = bottom; r > top; --r)
-              for (int c = 1; c <= 80; ++c) screen.At(c, r) = screen.At(c, r - 1);
-          }
-          break;
-        }
-        case 2:
-        case 3:
-          Fill(screen, column, row, std::min(80, column + pick(0, 40)), row, Cell{' ', attribute()});
-          break;
-        case 4:
-          Fill(screen, column, row, std::min(80, column + pick(0, 20)),
-               row, Cell{static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : "=-x "[pick(0, 3)]), attribute()});
-          break;
-        case 5:
-          screen.cursorColumn = column, screen.cursorRow = row, screen.cursorVisible = pick(0, 2) != 0;
-          break;
-        default: {
-          const std::uint8_t colours = attribute();
-          for (int c = column; c <= std::min(80, column + pick(0, 12)); ++c)
-            screen.At(c, row) = Cell{static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : pick('a', 'z')), colours};
-        }
-      }
-    }
+    ChangeAtRandom(screen, random);
     terminal.Feed(Render(renderer, screen));
     ASSERT_EQ(Difference(terminal, screen), "") << Name(entry) << ", frame " << frame;
   }
@@ -247,6 +252,38 @@ TEST_P(RendererEntryTest, RandomListingFramesLeaveTheTerminalShowingTheScreen) {
     }
     terminal.Feed(Render(renderer, screen));
     ASSERT_EQ(Difference(terminal, screen), "") << Name(entry) << ", frame " << frame;
+  }
+}
+
+// What the weighing keeps of each row shown is what the row's cells give, whichever way each
+// frame went: the plain diff, a clear, rows moved, a candidate drawn and thrown away, the
+// terminal's size changed (24 rows, wider, too small for anything but the notice), the glyphs
+// switched, everything forgotten.
+TEST_P(RendererEntryTest, WhatTheWeighingKeepsOfARowIsWhatItsCellsGive) {
+  const Entry& entry = GetParam();
+  TerminalRenderer renderer;
+  renderer.SetCapabilities(Capabilities(entry));
+  std::mt19937 random(1224);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const TerminalSize sizes[] = {{80, 25}, {80, 25}, {80, 25}, {80, 24}, {100, 30}, {60, 20}};
+  TerminalSize size{};
+  Screen screen;
+  for (int frame = 0; frame < 1500; ++frame) {
+    ChangeAtRandom(screen, random);
+    // Blanks recoloured in their own background look as they did where they were erased, and
+    // rows moving over them still move, but their weights differ.
+    if (pick(0, 1) == 0) {
+      const int column = pick(1, 80), row = pick(1, 25);
+      const std::uint8_t back = screen.At(column, row).attribute & 0x70;
+      Fill(screen, column, row, std::min(80, column + pick(0, 40)), row,
+           Cell{static_cast<std::uint8_t>(pick(0, 1) == 0 ? ' ' : 0), static_cast<std::uint8_t>(back | pick(0, 15))});
+    }
+    if (pick(0, 40) == 0) size = sizes[pick(0, 5)];
+    if (pick(0, 150) == 0) renderer.SetGlyphMode(pick(0, 1) == 0 ? GlyphMode::Ascii : GlyphMode::Utf8);
+    if (pick(0, 150) == 0) renderer.Invalidate();
+    out.Clear();
+    renderer.Render(screen, pick(0, 30) == 0 ? sizes[pick(0, 5)] : size, out);
+    ASSERT_TRUE(renderer.WeighingKeptHolds()) << Name(entry) << ", frame " << frame;
   }
 }
 
@@ -391,6 +428,42 @@ TEST_F(RendererWaysTest, AListMovingByOneRowIsMovedWithDeleteAndInsertLine) {
   EXPECT_LT(frame.size(), 130u) << ::testing::PrintToString(frame);
   terminal.Feed(frame);
   EXPECT_EQ(Difference(terminal, next), "");
+}
+
+TEST_F(RendererWaysTest, OfTwoListsMovingTheLongerIsMovedAndOfTwoAlikeTheOneMovingUp) {
+  // A list at the top moving up by one and one lower down moving down by one.
+  struct Case {
+    int upRows, downRows;
+    bool movesUp;
+  };
+  const Case kCases[] = {{7, 5, true}, {5, 7, false}, {6, 6, true}, {3, 8, false}};
+  constexpr int kUpTop = 3, kDownTop = 13;
+  auto entry = [](const char* list, int number) {
+    return std::string(list) + " entry " + std::to_string(number) + std::string(50, static_cast<char>('a' + number % 26));
+  };
+  for (const Case& test : kCases) {
+    Use("tmux-256color");
+    renderer.Invalidate();
+    Screen screen;
+    Fill(screen, 1, 1, 80, 25, Cell{' ', 0x1f});
+    screen.cursorVisible = false;
+    for (int at = 0; at < test.upRows; ++at) Write(screen, 3, kUpTop + at, entry("upper", at), 0x1f);
+    for (int at = 0; at < test.downRows; ++at) Write(screen, 3, kDownTop + at, entry("lower", at + 1), 0x1f);
+    VirtualTerminal terminal(80, 25);
+    terminal.Feed(Render(screen));
+    Screen next = screen;
+    for (int at = 0; at < test.upRows; ++at) Write(next, 3, kUpTop + at, entry("upper", at + 1), 0x1f);
+    for (int at = 0; at < test.downRows; ++at) Write(next, 3, kDownTop + at, entry("lower", at), 0x1f);
+    const std::string frame = Render(next);
+    const int deleted = test.movesUp ? kUpTop : kDownTop + test.downRows - 1;
+    const int inserted = test.movesUp ? kUpTop + test.upRows - 1 : kDownTop;
+    const std::string cases = std::to_string(test.upRows) + " and " + std::to_string(test.downRows) + ": ";
+    EXPECT_NE(frame.find("\x1b[" + std::to_string(deleted) + ";1H\x1b[M"), std::string::npos) << cases << ::testing::PrintToString(frame);
+    EXPECT_NE(frame.find("\x1b[" + std::to_string(inserted) + ";1H\x1b[L"), std::string::npos) << cases << ::testing::PrintToString(frame);
+    EXPECT_EQ(frame.find("\x1b[M"), frame.rfind("\x1b[M")) << cases << "one block moved";
+    terminal.Feed(frame);
+    EXPECT_EQ(Difference(terminal, next), "") << cases;
+  }
 }
 
 TEST_F(RendererWaysTest, ColoursComeFromTheEntrysOwnStrings) {
