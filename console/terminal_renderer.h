@@ -73,7 +73,7 @@ class TerminalRenderer {
 
   bool ShowingNotice() const { return noticeShown_; }
   // Whether what is kept of the weighing of each row shown is what that row's cells give now;
-  // for tests, as the weighing of a held row trusts it.
+  // for tests, as the weighing of a held row trusts it (defined with them, in testing/).
   bool WeighingKeptHolds() const;
 
  private:
