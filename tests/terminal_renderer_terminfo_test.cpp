@@ -133,6 +133,9 @@ class RendererEntryTest : public ::testing::TestWithParam<Entry> {
     EXPECT_FALSE(out.Overflowed());
     return std::string(out.View());
   }
+  // `frames` frames from `screen` on, each after `change`, and after every one the terminal shows
+  // the screen.
+  void ExpectEveryFrameShown(Screen screen, std::uint32_t seed, int frames, void (*change)(Screen&, std::mt19937&));
   ByteBuffer<TerminalRenderer::kMaxFrameBytes> out;
 };
 
@@ -204,55 +207,53 @@ void ChangeAtRandom(Screen& screen, std::mt19937& random) {
   }
 }
 
-// After every frame the terminal shows the screen.
-TEST_P(RendererEntryTest, RandomPartialFramesLeaveTheTerminalShowingTheScreen) {
+// Rows of a listing rewritten in part: words in one colour with single and double blanks between
+// them, so that glyph runs take text, blanks between words, repeats and unchanged cells between
+// changed ones at every column.
+void ChangeListingAtRandom(Screen& screen, std::mt19937& random) {
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const char* const kWords[] = {"210", "214", "TX", "NJ", "San", "Antonio", "Dallas,", "Fort", "Worth", "aaaa", "xx", "=", "ab"};
+  for (int change = pick(1, 8); change > 0; --change) {
+    const int row = pick(1, 25);
+    const std::uint8_t colours = pick(0, 5) == 0 ? std::uint8_t{0x1e} : std::uint8_t{0x1f};
+    int column = pick(1, 60);
+    if (pick(0, 3) == 0) {
+      // A few letters of a row changed, the rest kept.
+      for (int count = pick(1, 5); count > 0; --count) screen.At(pick(1, 80), row).code = static_cast<std::uint8_t>(pick('a', 'z'));
+      continue;
+    }
+    for (int words = pick(1, 8); words > 0 && column <= 80; --words) {
+      const std::string_view word = kWords[pick(0, static_cast<int>(std::size(kWords)) - 1)];
+      for (char ch : word)
+        if (column <= 80) screen.At(column++, row) = Cell{static_cast<std::uint8_t>(ch), colours};
+      for (int blanks = pick(0, 2); blanks > 0 && column <= 80; --blanks) screen.At(column++, row) = Cell{' ', colours};
+    }
+    if (pick(0, 2) == 0) Fill(screen, column, row, std::min(80, column + pick(0, 30)), row, Cell{' ', 0x1f});
+  }
+}
+
+void RendererEntryTest::ExpectEveryFrameShown(Screen screen, std::uint32_t seed, int frames,
+                                              void (*change)(Screen&, std::mt19937&)) {
   const Entry& entry = GetParam();
   TerminalRenderer renderer;
   renderer.SetCapabilities(Capabilities(entry));
   VirtualTerminal terminal(80, 25, U'#', entry.bce);
-  std::mt19937 random(20261224);
-  Screen screen;
-  for (int frame = 0; frame < 600; ++frame) {
-    ChangeAtRandom(screen, random);
+  std::mt19937 random(seed);
+  for (int frame = 0; frame < frames; ++frame) {
+    change(screen, random);
     terminal.Feed(Render(renderer, screen));
     ASSERT_EQ(Difference(terminal, screen), "") << Name(entry) << ", frame " << frame;
   }
 }
 
-// Random frames of a listing: rows of words in one colour with single and double blanks between
-// them, rewritten in part from frame to frame, so that glyph runs take text, blanks between words,
-// repeats and unchanged cells between changed ones at every column.
+TEST_P(RendererEntryTest, RandomPartialFramesLeaveTheTerminalShowingTheScreen) {
+  ExpectEveryFrameShown(Screen{}, 20261224, 600, ChangeAtRandom);
+}
+
 TEST_P(RendererEntryTest, RandomListingFramesLeaveTheTerminalShowingTheScreen) {
-  const Entry& entry = GetParam();
-  TerminalRenderer renderer;
-  renderer.SetCapabilities(Capabilities(entry));
-  VirtualTerminal terminal(80, 25, U'#', entry.bce);
-  std::mt19937 random(1224);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  const char* const kWords[] = {"210", "214", "TX", "NJ", "San", "Antonio", "Dallas,", "Fort", "Worth", "aaaa", "xx", "=", "ab"};
   Screen screen;
   Fill(screen, 1, 1, 80, 25, Cell{' ', 0x1f});
-  for (int frame = 0; frame < 300; ++frame) {
-    for (int change = pick(1, 8); change > 0; --change) {
-      const int row = pick(1, 25);
-      const std::uint8_t colours = pick(0, 5) == 0 ? std::uint8_t{0x1e} : std::uint8_t{0x1f};
-      int column = pick(1, 60);
-      if (pick(0, 3) == 0) {
-        // A few letters of a row changed, the rest kept.
-        for (int count = pick(1, 5); count > 0; --count) screen.At(pick(1, 80), row).code = static_cast<std::uint8_t>(pick('a', 'z'));
-        continue;
-      }
-      for (int words = pick(1, 8); words > 0 && column <= 80; --words) {
-        const std::string_view word = kWords[pick(0, static_cast<int>(std::size(kWords)) - 1)];
-        for (char ch : word)
-          if (column <= 80) screen.At(column++, row) = Cell{static_cast<std::uint8_t>(ch), colours};
-        for (int blanks = pick(0, 2); blanks > 0 && column <= 80; --blanks) screen.At(column++, row) = Cell{' ', colours};
-      }
-      if (pick(0, 2) == 0) Fill(screen, column, row, std::min(80, column + pick(0, 30)), row, Cell{' ', 0x1f});
-    }
-    terminal.Feed(Render(renderer, screen));
-    ASSERT_EQ(Difference(terminal, screen), "") << Name(entry) << ", frame " << frame;
-  }
+  ExpectEveryFrameShown(screen, 1224, 300, ChangeListingAtRandom);
 }
 
 // What the weighing keeps of each row shown is what the row's cells give, whichever way each
