@@ -164,7 +164,12 @@ TextRule::TextRule(std::string_view search)
     : search_(search),
       stateColumnOnly_(search.size() == 2 && IsStateColumnText(search)),
       usualLine_(StateHeadTest(0, 0, 0, true)),
-      stateAtPlace_(stateColumnOnly_ ? StateHeadTest(search[0], search[1], kCaseless, true) : usualLine_) {}
+      stateAtPlace_(stateColumnOnly_ ? StateHeadTest(search[0], search[1], kCaseless, true) : usualLine_) {
+  if (stateColumnOnly_) {
+    firstEverywhere_ = words::kOnes * static_cast<unsigned char>(search[0]);
+    secondEverywhere_ = words::kOnes * static_cast<unsigned char>(search[1]);
+  }
+}
 
 bool TextRule::MatchesJoined(const AreaRecord& line) const {
   if (search_.empty()) return false;

@@ -2,6 +2,8 @@
 // The search rule for one line of the data file taken alone: does its text hold the search text?
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -37,17 +39,50 @@ class TextRule {
     const std::uint64_t head = LineHeadTest::HeadOf(line);
     return stateAtPlace_.Passes(head) || !usualLine_.Passes(head);
   }
-  bool Matches(const AreaRecord& line) const { return MayMatch(line) && MatchesJoined(line); }
+  bool Matches(const AreaRecord& line) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (stateColumnOnly_) {
+        const std::uint64_t head = LineHeadTest::HeadOf(line);
+        if (stateAtPlace_.Passes(head)) return !StandsBeforeState(line);
+        if (usualLine_.Passes(head)) return false;
+      }
+      return MatchesJoined(line);
+    } else {
+      return MayMatch(line) && MatchesJoined(line);
+    }
+  }
 
  private:
   static constexpr std::uint8_t kCaseless = 0xDF;
 
   bool MatchesJoined(const AreaRecord& line) const;
 
+  // Bit 7 set in each byte of `word` that is zero, and in no other.
+  static constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+    return ~(((word & ~words::kHighs) + ~words::kHighs) | word) & words::kHighs;
+  }
+  // For the usual line whose State is the state text: the text stands before the State as well
+  // (in the Code, or across Code, Kind and State), where the joined line holds it first. The
+  // record's first eight bytes, read as one word (little-endian), hold the Code's three
+  // characters and length, the Kind's character and length and the State's characters: the
+  // lengths taken out, the first five joined characters lie in bytes 0 to 4, each place of the
+  // text's first and second letters is marked in one step, and the text starts where the first
+  // is followed by the second.
+  bool StandsBeforeState(const AreaRecord& line) const {
+    static_assert(offsetof(AreaRecord, Code) == 0 && decltype(AreaRecord::Code)::LengthOffset() == 3);
+    static_assert(offsetof(AreaRecord, Kind) == 4 && offsetof(AreaRecord, State) == 6 && sizeof(AreaRecord) >= 8);
+    const std::uint64_t raw = words::Load(&line);
+    const std::uint64_t chars =
+        ((raw & 0xFFFFFFu) | ((raw >> 8) & 0xFF000000u) | ((raw >> 16) & 0xFF00000000u)) & (words::kOnes * kCaseless);
+    const std::uint64_t starts = ZeroBytes(chars ^ firstEverywhere_) & (ZeroBytes(chars ^ secondEverywhere_) >> 8);
+    return (starts & 0x80808080u) != 0;  // a start at 0 to 3
+  }
+
   std::string_view search_;
   bool stateColumnOnly_;  // a state or province abbreviation
   LineHeadTest usualLine_;
   LineHeadTest stateAtPlace_;  // the usual line with the search text as its State
+  std::uint64_t firstEverywhere_ = 0, secondEverywhere_ = 0;  // a state text's letters in every byte
 };
 
 }  // namespace kestrun

@@ -223,6 +223,85 @@ TEST(TextRuleTest, FindsTextAtEveryPlaceOfTheJoinedLine) {
   EXPECT_FALSE(TextRuleMatches(codeOnly, "99"));
 }
 
+// A state text counts where the upper-cased joined line holds it first at the State's place of
+// the usual line, 4: the rule is worked out there on one word, and must agree with the plain
+// search over every small line of letters from the pair, its lower case, digits and blanks, in
+// every field length (a usual line or not, the pair in Code or Kind, across field edges, a
+// continuation line), over what a longer value left past each field's end.
+TEST(TextRuleTest, AStateTextCountsWhereTheJoinedLineHoldsItFirstAtTheStatePlace) {
+  const std::vector<std::string> pieces = [] {
+    std::vector<std::string> all{""};
+    for (std::size_t from = 0, length = 1; length <= 3; ++length) {
+      const std::size_t to = all.size();
+      for (std::size_t at = from; at < to; ++at)
+        if (all[at].size() == length - 1)
+          for (char ch : std::string("TXx1 ")) all.push_back(all[at] + ch);
+      from = to;
+    }
+    return all;
+  }();
+  const auto upper = [](std::string text) {
+    for (char& ch : text) ch = UpperCase(ch);
+    return text;
+  };
+  int matched = 0;
+  for (const std::string& code : pieces) {
+    for (const std::string& kind : pieces) {
+      if (kind.size() > 1) continue;
+      for (const std::string& state : pieces) {
+        if (state.size() > 2) continue;
+        for (const std::string& description : {std::string(""), std::string("X"), std::string("tX"), std::string("Tx1")}) {
+          AreaRecord line;
+          line.Code.Assign("ttt");
+          line.Code.Assign(code);
+          line.Kind.Assign("t");
+          line.Kind.Assign(kind);
+          line.State.Assign("tx");
+          line.State.Assign(state);
+          line.Description.Assign(std::string(32, 't'));
+          line.Description.Assign(description);
+          const std::string joined = upper(code + kind + state + description);
+          const bool expected = joined.find("TX") == 4;
+          matched += expected ? 1 : 0;
+          ASSERT_EQ(TextRuleMatches(line, "TX"), expected)
+              << "'" << code << "' '" << kind << "' '" << state << "' '" << description << "'";
+        }
+      }
+    }
+  }
+  EXPECT_GT(matched, 0);
+
+  struct Case {
+    const char* code;
+    const char* kind;
+    const char* state;
+    const char* description;
+    bool matches;  // "TX"
+  };
+  const Case cases[] = {
+      {"512", "1", "TX", "Austin", true},
+      {"512", "1", "tx", "tx", true},        // lower case, and again later
+      {"5t1", "1", "TX", "", true},          // a letter in the Code, no pair there
+      {"1TX", "1", "TX", "", false},         // found first in the Code
+      {"51T", "X", "TX", "", false},         // across Code and Kind
+      {"512", "T", "XX", "", false},         // across Kind and State only
+      {"512", "1", "ZZ", "TX", false},       // a continuation line holding it in its text
+      {"512", "1", "AT", "X", false},        // across State and Description
+      {"55", "3", "X", "TX", true},          // not usual, yet first at the State's place
+      {"55", "", "TX", "", false},           // not usual, the State moved off its place
+      {"", "", "", "TX", false},
+  };
+  for (const Case& each : cases) {
+    AreaRecord line;
+    line.Code.Assign(each.code);
+    line.Kind.Assign(each.kind);
+    line.State.Assign(each.state);
+    line.Description.Assign(each.description);
+    EXPECT_EQ(TextRuleMatches(line, "TX"), each.matches)
+        << "'" << each.code << "' '" << each.kind << "' '" << each.state << "' '" << each.description << "'";
+  }
+}
+
 // Canada's provinces and territories take the state-column rule beside the US abbreviations.
 TEST_F(ListingTest, ProvinceAbbreviationsMatchOnlyInTheStateColumnOfEachListing) {
   Add("416", "2", "ON", "Toronto");
