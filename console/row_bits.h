@@ -17,6 +17,9 @@
 
 namespace kestrun {
 
+// A blank cell's code: ' ' or 0 (code 0 shows as a blank too), which differ only in bit 5.
+constexpr bool BlankCode(std::uint8_t code) { return (code & 0xdf) == 0; }
+
 struct RowBits {
   static_assert(kScreenColumns > 64 && kScreenColumns <= 128, "a row takes two words");
   std::uint64_t low = 0;   // columns 1..64
@@ -146,7 +149,7 @@ inline RowBits CellsWhere(const Cell* cells, std::uint16_t mask, std::uint16_t v
 // screen's attributes wherever it wrote them. Without branches and on bytes.
 inline std::uint8_t LooksOther(const Cell& want, const Cell& hold, std::uint8_t erased) {
   const std::uint8_t same = ((want.code ^ hold.code) | (want.attribute ^ hold.attribute)) == 0;
-  const std::uint8_t blanks = ((want.code & 0xdf) == 0) & ((hold.code & 0xdf) == 0);  // ' ' or 0
+  const std::uint8_t blanks = BlankCode(want.code) & BlankCode(hold.code);
   const std::uint8_t oneBack = ((want.attribute ^ hold.attribute) & 0x70) == 0;
   return (same | (erased & blanks & oneBack)) ^ 1;
 }
@@ -289,7 +292,7 @@ struct BlankSpread {
 inline BlankSpread BlankSpreadOf(const Cell* cells) {
   std::uint8_t blanks = 0, lowest = 0xff, highest = 0;
   for (std::size_t index = 0; index < kScreenColumns; ++index) {
-    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
+    const std::uint8_t back = cells[index].attribute & 0x70, blank = BlankCode(cells[index].code);
     blanks = static_cast<std::uint8_t>(blanks + blank);
     lowest = std::min(lowest, static_cast<std::uint8_t>(back | static_cast<std::uint8_t>(blank - 1)));
     highest = std::max(highest, static_cast<std::uint8_t>(back & static_cast<std::uint8_t>(-blank)));
@@ -310,7 +313,7 @@ inline BackgroundBlanks BackgroundBlanksByCells(const Cell* cells) {
   }
   std::uint8_t onLowest = 0, onHighest = 0;
   for (std::size_t index = 0; index < kScreenColumns; ++index) {
-    const std::uint8_t back = cells[index].attribute & 0x70, blank = (cells[index].code & 0xdf) == 0;
+    const std::uint8_t back = cells[index].attribute & 0x70, blank = BlankCode(cells[index].code);
     onLowest = static_cast<std::uint8_t>(onLowest + (blank & (back == spread.lowest)));
     onHighest = static_cast<std::uint8_t>(onHighest + (blank & (back == spread.highest)));
   }
@@ -320,7 +323,7 @@ inline BackgroundBlanks BackgroundBlanksByCells(const Cell* cells) {
     return counts;
   }
   for (std::size_t index = 0; index < kScreenColumns; ++index)
-    if ((cells[index].code & 0xdf) == 0) ++counts.on[(cells[index].attribute >> 4) & 7];
+    if (BlankCode(cells[index].code)) ++counts.on[(cells[index].attribute >> 4) & 7];
   return counts;
 }
 
@@ -379,7 +382,7 @@ inline BackgroundBlanks BackgroundBlanksOf(const Cell* cells) {
 // The blanks of a row of cells (code 0x00 or 0x20), a cell at a time.
 inline int BlankCountByCells(const Cell* cells) {
   int count = 0;
-  for (std::size_t index = 0; index < kScreenColumns; ++index) count += (cells[index].code & 0xdf) == 0;
+  for (std::size_t index = 0; index < kScreenColumns; ++index) count += BlankCode(cells[index].code);
   return count;
 }
 
@@ -408,7 +411,7 @@ struct BlanksOnTwo {
 inline BlanksOnTwo BlanksOnTwoByCells(const Cell* cells, int first, int second) {
   BlanksOnTwo on;
   for (std::size_t index = 0; index < kScreenColumns; ++index) {
-    const bool blank = (cells[index].code & 0xdf) == 0;
+    const bool blank = BlankCode(cells[index].code);
     const int back = (cells[index].attribute >> 4) & 7;
     on.first += blank && back == first;
     on.second += blank && back == second;

@@ -26,14 +26,11 @@ bool PlainAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7f; }
 // Wide cells a row's weighing takes one by one before it counts the lines and blocks among them.
 constexpr int kFewWide = 8;
 
-// Code 0 shows as a blank too.
-bool Blank(std::uint8_t code) { return code == ' ' || code == 0; }
-
 // Whether a cell that holds `shown` looks like `wanted` (see LooksOther), one cell at a time, for
 // walks that end at the first cell that differs.
 bool LooksSame(const Cell& wanted, const Cell& shown, bool erased) {
   if (wanted == shown) return true;
-  return erased && Blank(wanted.code) && Blank(shown.code) &&
+  return erased && BlankCode(wanted.code) && BlankCode(shown.code) &&
          Attribute::Back(wanted.attribute) == Attribute::Back(shown.attribute);
 }
 
@@ -118,7 +115,7 @@ int OtherGlyphsEnd(const Cell* cells, const bool* marks, int column, unsigned at
 std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShown, std::array<int, 256>& counts) {
   for (int row = fromRow; row <= rowsShown; ++row)
     for (int column = 1; column <= kScreenColumns; ++column)
-      if (Blank(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
+      if (BlankCode(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
   return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
@@ -148,7 +145,7 @@ std::uint8_t MostBlanksAttributeOfFrame(const Screen& screen, int rowsShown) {
         addUp();
         cells = 0;
         notBlankLanes = 0;
-        for (int at = column; at < column + 8; ++at) counts[rowCells[at].attribute] += Blank(rowCells[at].code);
+        for (int at = column; at < column + 8; ++at) counts[rowCells[at].attribute] += BlankCode(rowCells[at].code);
         attribute = rowCells[column + 7].attribute;
         expected = kLanes * (attribute << 8);
       }
@@ -157,7 +154,7 @@ std::uint8_t MostBlanksAttributeOfFrame(const Screen& screen, int rowsShown) {
   } else {
     for (int row = 1; row <= rowsShown; ++row)
       for (int column = 1; column <= kScreenColumns; ++column)
-        counts[screen.At(column, row).attribute] += Blank(screen.At(column, row).code);
+        counts[screen.At(column, row).attribute] += BlankCode(screen.At(column, row).code);
   }
   return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
@@ -395,7 +392,7 @@ void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, By
       BridgeGap(screen, column, row, shown, out);
       MoveCursor(column, row, shown, out);
     }
-    column = Blank(cells[column - 1].code) ? DrawBlankRun(cells, marks, column, row, shown, out)
+    column = BlankCode(cells[column - 1].code) ? DrawBlankRun(cells, marks, column, row, shown, out)
                                            : DrawGlyphRun(cells, marks, column, row, shown, out);
   }
   // Every cell now looks as the screen's does; holding the screen's own lets the next frame skip
@@ -775,7 +772,7 @@ bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown)
   for (int row = 1; row <= rowsShown; ++row)
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
-      if (!Blank(cell.code) || Attribute::Back(cell.attribute) != back) return false;
+      if (!BlankCode(cell.code) || Attribute::Back(cell.attribute) != back) return false;
     }
   return true;
 }
