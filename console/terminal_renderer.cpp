@@ -230,7 +230,15 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     RowsHeld held;
     BeginWeighing(FindRowsHeld(screen, rowsShown, shown_, held));
     const RowBlock block = MovedBlock(screen, rowsShown, shown_, held);
-    const ClearChoice clear = block.direction == 0 ? ClearFromRow(screen, rowsShown, shown_, held) : ClearChoice{};
+    const bool weighClear = block.direction == 0 && ClearWeighable(rowsShown, held);
+    const RowChanges changes = weighClear ? ChangesOfRows(screen, rowsShown, held) : RowChanges{};
+    if (weighClear && !BlankOnOneBackground(screen, rowsShown) && !ClearLooksLikely(screen, rowsShown, changes)) {
+      DrawThenWeighClear(screen, rowsShown, held, changes, out);
+      KeepWeights(rowsShown);
+      PlaceCursor(screen, rowsShown, out);
+      return;
+    }
+    const ClearChoice clear = weighClear ? ClearFromRow(screen, rowsShown, changes, held) : ClearChoice{};
     int other = 0, diff = 0;
     if (clear.fromRow > 0) {
       other = clear.clearBytes, diff = clear.diffBytes;
@@ -262,6 +270,68 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     KeepWeights(rowsShown);
   }
   PlaceCursor(screen, rowsShown, out);
+}
+
+void TerminalRenderer::DrawThenWeighClear(const Screen& screen, int rowsShown, const RowsHeld& held,
+                                          const RowChanges& changes, ByteWriter& out) {
+  // Such a frame is mostly drawn shortest as it changes. Drawn so first, its rows' bytes are
+  // exact, and against them what a clear must write at least mostly rules it out, with no
+  // estimate of either way.
+  const std::size_t start = out.Length();
+  before_ = shown_;
+  RowBytes drawn{};
+  RenderRows(screen, rowsShown, shown_, out, &held, &drawn);
+  if (!ClearCanBeat(screen, rowsShown, drawn)) return;
+  // Else weighed by the estimates against what was shown before, and where a clear may be
+  // shorter, drawn as well: the shorter frame goes.
+  const ClearChoice clear = ClearFromRow(screen, rowsShown, changes, held);
+  if (clear.fromRow == 0 || clear.clearBytes * kCloseCall >= clear.diffBytes * (kCloseCall + 1)) return;
+  candidateShown_ = before_;
+  candidate_.Clear();
+  if (ClearedFrame(screen, rowsShown, clear.fromRow, candidateShown_, candidate_) && !candidate_.Overflowed() &&
+      candidate_.Length() < out.Length() - start) {
+    out.Truncate(start);
+    out.Put(candidate_.View());
+    shown_ = candidateShown_;
+    shownChangesKept_.fill(false);
+  }
+}
+
+TerminalRenderer::RowChanges TerminalRenderer::ChangesOfRows(const Screen& screen, int rowsShown, const RowsHeld& held) const {
+  RowChanges changes{};
+  ChangeMask mask;
+  for (int row = 1; row <= rowsShown; ++row)
+    if (!held[static_cast<std::size_t>(row)]) changes[static_cast<std::size_t>(row)] = ChangedBits(screen, row, shown_, mask);
+  return changes;
+}
+
+int TerminalRenderer::LeastAfterClear(const Screen& screen, int row) const {
+  RowWeights& weights = WeightsOf(row);
+  if (!Found(kCountFound, row)) weights.blankCount = BlankCount(RowCells(screen, row)), SetFound(kCountFound, row);
+  const int notBlank = kScreenColumns - weights.blankCount;
+  if (notBlank == 0) return 0;
+  return notBlank + (Found(kFactsFound, row) ? weights.facts.wideBytes : 0) + kEstimatedMove + kEstimatedColour;
+}
+
+bool TerminalRenderer::ClearLooksLikely(const Screen& screen, int rowsShown, const RowChanges& changes) const {
+  int leastBelow = static_cast<int>(dialect_.clear.Length()), changedBelow = 0;
+  for (int row = rowsShown; row >= 1; --row) {
+    leastBelow += LeastAfterClear(screen, row);
+    const RowBits& changed = changes[static_cast<std::size_t>(row)];
+    changedBelow += changed.Any() ? changed.Highest() - changed.Lowest() + 1 : 0;
+    if (2 * leastBelow < changedBelow) return true;
+  }
+  return false;
+}
+
+bool TerminalRenderer::ClearCanBeat(const Screen& screen, int rowsShown, const RowBytes& drawn) const {
+  int leastBelow = static_cast<int>(dialect_.clear.Length()), drawnBelow = 0;
+  for (int row = rowsShown; row >= 1; --row) {
+    leastBelow += LeastAfterClear(screen, row);
+    drawnBelow += drawn[static_cast<std::size_t>(row)];
+    if (leastBelow < drawnBelow) return true;
+  }
+  return false;
 }
 
 void TerminalRenderer::BeginWeighing(RowSet held) {
@@ -308,11 +378,15 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
 }
 
 void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out,
-                                  const RowsHeld* held) const {
+                                  const RowsHeld* held, RowBytes* bytes) const {
   for (int row = 1; row <= rowsShown; ++row) {
     // A row found to hold the screen's before anything was drawn still does: drawing a row
     // changes no other.
-    if (held == nullptr || !(*held)[static_cast<std::size_t>(row)]) RenderRow(screen, row, shown, out);
+    if (held == nullptr || !(*held)[static_cast<std::size_t>(row)]) {
+      const std::size_t before = out.Length();
+      RenderRow(screen, row, shown, out);
+      if (bytes != nullptr) (*bytes)[static_cast<std::size_t>(row)] = static_cast<int>(out.Length() - before);
+    }
     shown.rowKnown[static_cast<std::size_t>(row - 1)] = true;
   }
 }
@@ -777,15 +851,19 @@ bool TerminalRenderer::BlankOnOneBackground(const Screen& screen, int rowsShown)
   return true;
 }
 
-TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown,
+bool TerminalRenderer::ClearWeighable(int rowsShown, const RowsHeld& held) const {
+  if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return false;
+  int changedRows = 0;
+  for (int row = 1; row <= rowsShown; ++row) changedRows += !held[static_cast<std::size_t>(row)];
+  return changedRows >= 3;  // a few rows are cheaper to write than to clear and write again
+}
+
+TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& screen, int rowsShown, const RowChanges& changes,
                                                              const RowsHeld& held) const {
-  if (!dialect_.backColourErase || !fitsScreen_ || (dialect_.clear.Empty() && dialect_.clearToEnd.Empty())) return {};
+  if (!ClearWeighable(rowsShown, held)) return {};
   // Per row: whether it changes at all, the bytes drawing what changes takes, and the bytes
   // drawing what is not blank on the background most blanks have takes after a clear.
   const RowsHeld& same = held;
-  int changedRows = 0;
-  for (int row = 1; row <= rowsShown; ++row) changedRows += !same[static_cast<std::size_t>(row)];
-  if (changedRows < 3) return {};  // a few rows are cheaper to write than to clear and write again
   // A screen of blanks on one background (the screen left at the end, say) is the clear alone:
   // the three changed rows take a move and a glyph each at least, so where the clear is clearly
   // shorter than that, the diff need not be weighed.
@@ -803,7 +881,6 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   };
   const RowSet side = frameSide_;
   std::array<int, kScreenRows + 1> blankCount{}, changing{}, written{};
-  ChangeMask mask;
   ClearChoice choice;
   // The least each row costs after a clear, whatever colour it clears in: every glyph that is not
   // blank is drawn again, all of its bytes, after a move and a colour.
@@ -818,12 +895,13 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
       blankCount[index] = rowWeights.blankCount;
       continue;
     }
-    // A changed row's are found here first (found again, they would be the same).
-    blankCount[index] = rowWeights.blankCount = BlankCount(RowCells(screen, row));
+    // A changed row's are mostly found here first (found again, they would be the same).
+    if (!Found(kCountFound, row)) rowWeights.blankCount = BlankCount(RowCells(screen, row));
+    blankCount[index] = rowWeights.blankCount;
     FactsOf(RowCells(screen, row), rowWeights.facts);
     const RowFacts& facts = rowWeights.facts;
     wideBytes[index] = facts.wideBytes;  // code 0, the one wide blank, is one byte
-    changing[index] = EstimateCells(screen, row, facts, ChangedBits(screen, row, shown, mask));
+    changing[index] = EstimateCells(screen, row, facts, changes[index]);
     choice.diffBytes += changing[index];
   }
   const RowSet changedSet = ~frameHeld_ & (((RowSet{1} << rowsShown) - 1) << 1);

@@ -106,9 +106,12 @@ class TerminalRenderer {
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
   // Whether every row shown already holds exactly the screen's cells.
   bool Unchanged(const Screen& screen, int rowsShown) const;
-  // Rows that `held` (found for `shown` as it is now) marks are known to need nothing.
+  // The bytes each row took, by row number.
+  using RowBytes = std::array<int, kScreenRows + 1>;
+  // Rows that `held` (found for `shown` as it is now) marks are known to need nothing; the bytes
+  // each row drawn takes go to `bytes` where it is given.
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out,
-                  const RowsHeld* held = nullptr) const;
+                  const RowsHeld* held = nullptr, RowBytes* bytes = nullptr) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
   using ChangeMask = std::array<bool, kScreenColumns + 2>;
@@ -130,7 +133,25 @@ class TerminalRenderer {
     int clearBytes = 0;  // the estimates of both ways
     int diffBytes = 0;
   };
-  ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const Shown& shown, const RowsHeld& held) const;
+  // The changes of each row not held, by row number.
+  using RowChanges = std::array<RowBits, kScreenRows + 1>;
+  RowChanges ChangesOfRows(const Screen& screen, int rowsShown, const RowsHeld& held) const;
+  ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const RowChanges& changes, const RowsHeld& held) const;
+  // Whether a clear is worth weighing at all: the terminal can clear in a colour, and rows enough change.
+  bool ClearWeighable(int rowsShown, const RowsHeld& held) const;
+  // The bytes a row takes at least after a clear: every cell that is not blank written again,
+  // with the bytes past the first of its glyph where they are known, after a move and a colour.
+  int LeastAfterClear(const Screen& screen, int row) const;
+  // Whether a clear from some row looks likely to win by far: what it must write at least from
+  // there is under half the cells from each changed row's first change to its last.
+  bool ClearLooksLikely(const Screen& screen, int rowsShown, const RowChanges& changes) const;
+  // Whether a clear from some row might take fewer bytes than the rows from there took as
+  // drawn, `drawn`: false where what it must write at least already reaches them from every row.
+  bool ClearCanBeat(const Screen& screen, int rowsShown, const RowBytes& drawn) const;
+  // A frame that changes many rows, none moved: drawn as it changes first, a clear weighed only
+  // where those bytes leave it room.
+  void DrawThenWeighClear(const Screen& screen, int rowsShown, const RowsHeld& held, const RowChanges& changes,
+                          ByteWriter& out);
   static bool BlankOnOneBackground(const Screen& screen, int rowsShown);
   // What an estimate counts for a cursor move and for a colour change.
   static constexpr int kEstimatedMove = 6, kEstimatedColour = 5;

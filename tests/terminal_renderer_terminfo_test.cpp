@@ -377,14 +377,15 @@ TEST_F(RendererWaysTest, BlankRunsAreErasedOnlyWhereErasingKeepsTheColour) {
 TEST_F(RendererWaysTest, ALowerPartBlankedInAnotherColourIsClearedFromItsFirstRow) {
   // Every row full of text; from a row down all turns blank on grey, but for a little text or
   // for the last rows, which keep their text but one cell; one changed cell on some rows above.
-  // Clearing from that row weighs less than writing what changes (kept rows cost more after a
-  // clear, but the blank rows make up for them); the rows above are drawn cell by cell.
+  // Clearing from that row takes fewer bytes than erasing the rows one by one (a kept row costs
+  // more after a clear, but the many blank rows make up for it); the rows above are drawn cell by
+  // cell.
   struct Case {
     int from;
     std::vector<int> touchedAbove;
     int keptBelow;
   };
-  const Case kCases[] = {{2, {}, 0}, {9, {1, 4}, 0}, {13, {3, 11, 12}, 0}, {22, {2, 20}, 0}, {19, {}, 3}, {15, {7}, 4}};
+  const Case kCases[] = {{2, {}, 0}, {9, {1, 4}, 0}, {13, {3, 11, 12}, 0}, {22, {2, 20}, 0}, {3, {}, 1}, {4, {2}, 1}};
   for (const Case& test : kCases) {
     Screen screen;
     for (int row = 1; row <= 25; ++row) Write(screen, 1, row, std::string(80, static_cast<char>('a' + row)), 0x1f);
@@ -404,6 +405,33 @@ TEST_F(RendererWaysTest, ALowerPartBlankedInAnotherColourIsClearedFromItsFirstRo
     ASSERT_NE(clear, std::string::npos) << test.from << ": " << ::testing::PrintToString(frame);
     EXPECT_EQ(frame.rfind(move, clear), frame.rfind("H", clear) - move.size() + 1) << test.from << ": " << ::testing::PrintToString(frame);
     EXPECT_EQ(frame.find("\x1b[K"), std::string::npos) << test.from;
+    terminal.Feed(frame);
+    EXPECT_EQ(Difference(terminal, next), "") << test.from;
+  }
+}
+
+TEST_F(RendererWaysTest, RowsBlankedAboveKeptTextAreErasedWhereAClearWouldWriteMore) {
+  // As above, but a few rows blank above several kept rows of text: erasing each blank row takes
+  // a move and an erase, fewer bytes than writing the kept rows again after a clear.
+  struct Case {
+    int from;
+    int keptBelow;
+  };
+  for (const Case& test : {Case{19, 3}, Case{15, 4}, Case{20, 5}}) {
+    Screen screen;
+    for (int row = 1; row <= 25; ++row) Write(screen, 1, row, std::string(80, static_cast<char>('a' + row)), 0x1f);
+    screen.cursorVisible = false;
+    Use("xterm-256color");
+    renderer.Invalidate();
+    VirtualTerminal terminal(80, 25, ' ', true);
+    terminal.Feed(Render(screen));
+    Screen next = screen;
+    Fill(next, 1, test.from, 80, 25 - test.keptBelow, Cell{' ', 0x70});
+    for (int row = 26 - test.keptBelow; row <= 25; ++row) next.At(40, row) = Cell{'#', 0x1e};
+    const std::string frame = Render(next);
+    EXPECT_EQ(frame.find("\x1b[J"), std::string::npos) << test.from << ": " << ::testing::PrintToString(frame);
+    // Each blank row a move, the grey once and an erase; each kept row a move and its cell.
+    EXPECT_LE(frame.size(), static_cast<std::size_t>(12 * (26 - test.keptBelow - test.from) + 12 * test.keptBelow + 12)) << test.from;
     terminal.Feed(frame);
     EXPECT_EQ(Difference(terminal, next), "") << test.from;
   }
