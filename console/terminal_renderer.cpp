@@ -277,20 +277,22 @@ void TerminalRenderer::DrawThenWeighClear(const Screen& screen, int rowsShown, c
   // Such a frame is mostly drawn shortest as it changes. Drawn so first, its rows' bytes are
   // exact, and against them what a clear must write at least mostly rules it out, with no
   // estimate of either way.
-  const std::size_t start = out.Length();
-  before_ = shown_;
-  RowBytes drawn{};
-  RenderRows(screen, rowsShown, shown_, out, &held, &drawn);
-  if (!ClearCanBeat(screen, rowsShown, drawn)) return;
-  // Else weighed by the estimates against what was shown before, and where a clear may be
-  // shorter, drawn as well: the shorter frame goes.
+  RowStarts starts;
+  RenderRows(screen, rowsShown, shown_, out, &held, &starts);
+  if (!ClearCanBeat(screen, rowsShown, starts)) return;
+  // Else weighed by the estimates, and where a clear may be shorter, drawn as well: the rows above
+  // it as they were drawn, then the clear and the rows from it, from what was shown as that row
+  // began. The shorter frame goes.
   const ClearChoice clear = ClearFromRow(screen, rowsShown, changes, held);
   if (clear.fromRow == 0 || clear.clearBytes * kCloseCall >= clear.diffBytes * (kCloseCall + 1)) return;
-  candidateShown_ = before_;
+  const RowStart& from = starts[static_cast<std::size_t>(clear.fromRow)];
+  candidateShown_ = shown_;
+  candidateShown_.attribute = from.attribute, candidateShown_.column = from.column, candidateShown_.row = from.row;
+  candidateShown_.cursor = from.cursor;
   candidate_.Clear();
   if (ClearedFrame(screen, rowsShown, clear.fromRow, candidateShown_, candidate_) && !candidate_.Overflowed() &&
-      candidate_.Length() < out.Length() - start) {
-    out.Truncate(start);
+      candidate_.Length() < out.Length() - from.offset) {
+    out.Truncate(from.offset);
     out.Put(candidate_.View());
     shown_ = candidateShown_;
     shownChangesKept_.fill(false);
@@ -324,12 +326,12 @@ bool TerminalRenderer::ClearLooksLikely(const Screen& screen, int rowsShown, con
   return false;
 }
 
-bool TerminalRenderer::ClearCanBeat(const Screen& screen, int rowsShown, const RowBytes& drawn) const {
-  int leastBelow = static_cast<int>(dialect_.clear.Length()), drawnBelow = 0;
+bool TerminalRenderer::ClearCanBeat(const Screen& screen, int rowsShown, const RowStarts& starts) const {
+  const std::size_t end = starts[static_cast<std::size_t>(rowsShown + 1)].offset;
+  std::size_t leastBelow = dialect_.clear.Length();
   for (int row = rowsShown; row >= 1; --row) {
-    leastBelow += LeastAfterClear(screen, row);
-    drawnBelow += drawn[static_cast<std::size_t>(row)];
-    if (leastBelow < drawnBelow) return true;
+    leastBelow += static_cast<std::size_t>(LeastAfterClear(screen, row));
+    if (leastBelow < end - starts[static_cast<std::size_t>(row)].offset) return true;
   }
   return false;
 }
@@ -378,17 +380,16 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
 }
 
 void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out,
-                                  const RowsHeld* held, RowBytes* bytes) const {
+                                  const RowsHeld* held, RowStarts* starts) const {
   for (int row = 1; row <= rowsShown; ++row) {
+    if (starts != nullptr)
+      (*starts)[static_cast<std::size_t>(row)] = RowStart{out.Length(), shown.attribute, shown.column, shown.row, shown.cursor};
     // A row found to hold the screen's before anything was drawn still does: drawing a row
     // changes no other.
-    if (held == nullptr || !(*held)[static_cast<std::size_t>(row)]) {
-      const std::size_t before = out.Length();
-      RenderRow(screen, row, shown, out);
-      if (bytes != nullptr) (*bytes)[static_cast<std::size_t>(row)] = static_cast<int>(out.Length() - before);
-    }
+    if (held == nullptr || !(*held)[static_cast<std::size_t>(row)]) RenderRow(screen, row, shown, out);
     shown.rowKnown[static_cast<std::size_t>(row - 1)] = true;
   }
+  if (starts != nullptr) (*starts)[static_cast<std::size_t>(rowsShown + 1)].offset = out.Length();
 }
 
 TerminalRenderer::RowSet TerminalRenderer::FindRowsHeld(const Screen& screen, int rowsShown, const Shown& shown, RowsHeld& held) {

@@ -106,12 +106,18 @@ class TerminalRenderer {
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
   // Whether every row shown already holds exactly the screen's cells.
   bool Unchanged(const Screen& screen, int rowsShown) const;
-  // The bytes each row took, by row number.
-  using RowBytes = std::array<int, kScreenRows + 1>;
-  // Rows that `held` (found for `shown` as it is now) marks are known to need nothing; the bytes
-  // each row drawn takes go to `bytes` where it is given.
+  // Where each row's bytes begin in the frame, and the cursor and colour shown then, by row
+  // number; after the last row's, where the rows end.
+  struct RowStart {
+    std::size_t offset = 0;
+    int attribute = -1, column = 0, row = 0;
+    CursorState cursor = CursorState::Unknown;
+  };
+  using RowStarts = std::array<RowStart, kScreenRows + 2>;
+  // Rows that `held` (found for `shown` as it is now) marks are known to need nothing; where each
+  // row starts goes to `starts` where it is given.
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out,
-                  const RowsHeld* held = nullptr, RowBytes* bytes = nullptr) const;
+                  const RowsHeld* held = nullptr, RowStarts* starts = nullptr) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
   using ChangeMask = std::array<bool, kScreenColumns + 2>;
@@ -146,8 +152,8 @@ class TerminalRenderer {
   // there is under half the cells from each changed row's first change to its last.
   bool ClearLooksLikely(const Screen& screen, int rowsShown, const RowChanges& changes) const;
   // Whether a clear from some row might take fewer bytes than the rows from there took as
-  // drawn, `drawn`: false where what it must write at least already reaches them from every row.
-  bool ClearCanBeat(const Screen& screen, int rowsShown, const RowBytes& drawn) const;
+  // drawn from `starts`: false where what it must write at least reaches them from every row.
+  bool ClearCanBeat(const Screen& screen, int rowsShown, const RowStarts& starts) const;
   // A frame that changes many rows, none moved: drawn as it changes first, a clear weighed only
   // where those bytes leave it room.
   void DrawThenWeighClear(const Screen& screen, int rowsShown, const RowsHeld& held, const RowChanges& changes,
