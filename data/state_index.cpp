@@ -1,17 +1,33 @@
 #include "data/state_index.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace kestrun {
 
 namespace {
 
-// The list of a pair of State characters: a character matches an upper-case search letter when
-// it is that letter in either case, which clearing its case bit tells. -1 when no search text
-// can match them.
-int PairOf(unsigned first, unsigned second) {
-  const unsigned a = (first & 0xDF) - 'A', b = (second & 0xDF) - 'A';
-  return a < 26 && b < 26 ? static_cast<int>(a * 26 + b) : -1;
+// A pair of State characters' list is 26 times the first one's letter (0 for A to 25 for Z) and
+// the second one's: a character matches an upper-case search letter when it is that letter in
+// either case, which clearing its case bit tells. The two parts come from tables, as every line
+// of the file is looked up once; a character that is no letter has kLetterPairs for its part, so
+// that any sum with it is past every list.
+constexpr int kLetterPairs = 26 * 26;
+constexpr std::array<std::uint16_t, 256> LetterParts(unsigned weight) {
+  std::array<std::uint16_t, 256> parts{};
+  for (unsigned code = 0; code < 256; ++code) {
+    const unsigned letter = (code & 0xDF) - 'A';
+    parts[code] = static_cast<std::uint16_t>(letter < 26 ? letter * weight : kLetterPairs);
+  }
+  return parts;
+}
+constexpr std::array<std::uint16_t, 256> kFirstParts = LetterParts(26), kSecondParts = LetterParts(1);
+
+// The list of a pair of State characters; -1 when no search text can match them.
+int PairOf(unsigned char first, unsigned char second) {
+  const int pair = kFirstParts[first] + kSecondParts[second];
+  return pair < kLetterPairs ? pair : -1;
 }
 
 }  // namespace
@@ -22,10 +38,10 @@ void StateIndex::Build(std::span<const AreaRecord> table) {
   first_.fill(kNone);
   // From the last line up, each line goes in front of its list.
   for (int index = count - 1; index >= 0; --index) {
-    const std::uint64_t head = LineHeadTest::HeadOf(table[static_cast<std::size_t>(index)]);
+    const AreaRecord& line = table[static_cast<std::size_t>(index)];
     int list = kOthers;
-    if (usual.Passes(head)) {
-      list = PairOf((head >> (8 * LineHeadTest::kStateChars)) & 0xFF, (head >> (8 * LineHeadTest::kStateChars + 8)) & 0xFF);
+    if (usual.Passes(LineHeadTest::HeadOf(line))) {
+      list = PairOf(static_cast<unsigned char>(line.State[0]), static_cast<unsigned char>(line.State[1]));
       if (list < 0) continue;
     }
     next_[static_cast<std::size_t>(index)] = first_[static_cast<std::size_t>(list)];
