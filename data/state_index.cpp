@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kestrun {
@@ -24,10 +25,9 @@ constexpr std::array<std::uint16_t, 256> LetterParts(unsigned weight) {
 }
 constexpr std::array<std::uint16_t, 256> kFirstParts = LetterParts(26), kSecondParts = LetterParts(1);
 
-// The list of a pair of State characters; -1 when no search text can match them.
-int PairOf(unsigned char first, unsigned char second) {
-  const int pair = kFirstParts[first] + kSecondParts[second];
-  return pair < kLetterPairs ? pair : -1;
+// The list of a pair of State characters; kLetterPairs or more when no search text can match them.
+std::size_t PairOf(unsigned char first, unsigned char second) {
+  return std::size_t{kFirstParts[first]} + kSecondParts[second];
 }
 
 }  // namespace
@@ -37,15 +37,15 @@ void StateIndex::Build(std::span<const AreaRecord> table) {
   const LineHeadTest usual = StateHeadTest(0, 0, 0, true);
   first_.fill(kNone);
   // From the last line up, each line goes in front of its list.
-  for (int index = count - 1; index >= 0; --index) {
-    const AreaRecord& line = table[static_cast<std::size_t>(index)];
-    int list = kOthers;
+  for (std::size_t index = static_cast<std::size_t>(count); index-- > 0;) {
+    const AreaRecord& line = table[index];
+    std::size_t list = kOthers;
     if (usual.Passes(LineHeadTest::HeadOf(line))) {
       list = PairOf(static_cast<unsigned char>(line.State[0]), static_cast<unsigned char>(line.State[1]));
-      if (list < 0) continue;
+      if (list >= kLetterPairs) continue;
     }
-    next_[static_cast<std::size_t>(index)] = first_[static_cast<std::size_t>(list)];
-    first_[static_cast<std::size_t>(list)] = static_cast<std::uint16_t>(index);
+    next_[index] = first_[list];
+    first_[list] = static_cast<std::uint16_t>(index);
   }
   count_ = count;
   built_ = true;
@@ -56,8 +56,8 @@ StateIndex::Candidates StateIndex::For(char first, char second) const {
   candidates.next_ = next_.data();
   candidates.end_ = count_;
   candidates.other_ = first_[kOthers];
-  const int pair = PairOf(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
-  if (pair >= 0) candidates.pair_ = first_[static_cast<std::size_t>(pair)];
+  const std::size_t pair = PairOf(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
+  if (pair < kLetterPairs) candidates.pair_ = first_[pair];
   return candidates;
 }
 
