@@ -38,7 +38,7 @@ void SetPaths(DataFileFields& file, DataFilePath& found, std::string_view path, 
 DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optional<std::string_view> pathArgument) {
   file.DataPath.Clear();
   for (std::size_t i = 0; i < decltype(file.DataPath)::Capacity; ++i) file.DataPath.Append(' ');
-  DataFilePath found;
+  DataFilePath found{DataFilePath::Unfilled{}};
 
   SystemPath name{SystemPath::Unfilled{}};
   if (FindDataFile(file.Search, name)) {
