@@ -120,23 +120,25 @@ class UsualLines {
   // are left; returns where it stopped, with `record` moved past those it filled.
   static std::size_t Take(const char* bytes, std::size_t at, std::size_t size, AreaRecord*& record, int room) {
     if (size < kSpan || room <= 0) return at;
-    // A usual line takes at least 7 bytes, so at most `room` of them start by `last`: the table
-    // needs no test of its own.
-    const std::size_t last = std::min(size - kSpan, at + kShortest * static_cast<std::size_t>(room - 1));
-    while (at <= last) {
-      const char* const line = bytes + at;
-      const std::size_t end = FirstLowCode(line);
-      if (end - kDescriptionColumn > kLongest - kDescriptionColumn) break;  // too short, or none
-      std::uint16_t ends;
-      std::memcpy(&ends, line + end, sizeof ends);
-      std::size_t next = end + 1;
-      if (ends == (kCarriageReturn | kLineFeed << 8)) {
-        ++next;  // the LF belongs to the CR
-      } else if ((ends & 0xFF) != kCarriageReturn && (ends & 0xFF) != kLineFeed) {
-        break;  // the end of data, or another low code within the line
+    AreaRecord* const full = record + room;
+    // A usual line takes at least 7 bytes, so no more lines start by `last` than there are
+    // records left: the table needs no test of its own a line. Once past it, it is set again.
+    for (std::size_t last; record < full && at <= (last = LastStart(at, size, full - record));) {
+      while (at <= last) {
+        const char* const line = bytes + at;
+        const std::size_t end = FirstLowCode(line);
+        if (end - kDescriptionColumn > kLongest - kDescriptionColumn) return at;  // too short, or none
+        std::uint16_t ends;
+        std::memcpy(&ends, line + end, sizeof ends);
+        std::size_t next = end + 1;
+        if (ends == (kCarriageReturn | kLineFeed << 8)) {
+          ++next;  // the LF belongs to the CR
+        } else if ((ends & 0xFF) != kCarriageReturn && (ends & 0xFF) != kLineFeed) {
+          return at;  // the end of data, or another low code within the line
+        }
+        Fill(*record++, line, end);
+        at += next;
       }
-      Fill(*record++, line, end);
-      at += next;
     }
     return at;
   }
@@ -144,6 +146,11 @@ class UsualLines {
  private:
   static constexpr std::size_t kLongest = 47;
   static constexpr std::size_t kShortest = kDescriptionColumn + 1;  // with its end
+
+  // The last start from `at` on of a line to take, with `room` records left (at least one).
+  static std::size_t LastStart(std::size_t at, std::size_t size, std::ptrdiff_t room) {
+    return std::min(size - kSpan, at + kShortest * static_cast<std::size_t>(room - 1));
+  }
 
   // Where the first code of at most 0x1A is among the 48 bytes from `line` on; 64 when there is
   // none. The last sixteen are looked at only for a line of 32 characters or more.
