@@ -40,7 +40,9 @@ SourceReader::SourceReader(int fd, const SourceBounds& bounds, std::size_t holeB
     : fd_(fd),
       kind_(SourceKind::Regular),
       bounds_(bounds),
-      holeBytes_(holeBytesThatCount) {
+      holeBytes_(holeBytesThatCount),
+      start_(Clock::now()),
+      lastData_(start_) {
   struct stat info {};
   if (fstat(fd, &info) == 0) {
     kind_ = KindOf(fd, info);
@@ -51,9 +53,6 @@ SourceReader::SourceReader(int fd, const SourceBounds& bounds, std::size_t holeB
   }
   if (kind_ == SourceKind::Terminal) throw FatalError{kEndlessSource};
   if (kind_ == SourceKind::Bounded) {
-    // Only a bounded source is timed: a regular file's load asks the clock nothing.
-    start_ = Clock::now();
-    lastData_ = start_;
     const int flags = fcntl(fd_, F_GETFL);
     if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) throw FatalError{FileErrorCode(errno)};
   }

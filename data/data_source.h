@@ -48,8 +48,8 @@ class SourceReader {
   SourceBounds bounds_;
   std::size_t holeBytes_;
   std::size_t total_ = 0;
-  std::chrono::steady_clock::time_point start_{};     // a bounded source's times
-  std::chrono::steady_clock::time_point lastData_{};
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastData_;
 };
 
 }  // namespace kestrun
