@@ -15,8 +15,12 @@ class FixedText {
  public:
   static constexpr std::size_t Capacity = N;
 
-  constexpr FixedText() = default;
-  constexpr FixedText(std::string_view text) { Assign(text); }  // NOLINT: texts convert freely
+  constexpr FixedText() : chars_{} {}
+  constexpr FixedText(std::string_view text) : chars_{} { Assign(text); }  // NOLINT: texts convert freely
+  // A text that is assigned before it is read, its characters not cleared first: for a long one
+  // made on the way to the first frame. Past its length they are as they were.
+  struct Unfilled {};
+  explicit FixedText(Unfilled) {}
 
   constexpr void Assign(std::string_view text) {
     length_ = 0;
@@ -90,7 +94,7 @@ class FixedText {
     return keep;
   }();
 
-  std::array<char, N> chars_{};
+  std::array<char, N> chars_;  // cleared but for an Unfilled text
   LengthType length_ = 0;
 };
 

@@ -38,9 +38,9 @@ void SetPaths(DataFileFields& file, DataFilePath& found, std::string_view path, 
 DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optional<std::string_view> pathArgument) {
   file.DataPath.Clear();
   for (std::size_t i = 0; i < decltype(file.DataPath)::Capacity; ++i) file.DataPath.Append(' ');
-  DataFilePath found;
+  DataFilePath found{DataFilePath::Unfilled{}};
 
-  SystemPath name;
+  SystemPath name{SystemPath::Unfilled{}};
   if (FindDataFile(file.Search, name)) {
     SetPaths(file, found, name.View(), true);
   } else {
@@ -53,7 +53,7 @@ DataFilePath LocateDataFile(Console& console, DataFileFields& file, std::optiona
 }
 
 int OpenForReading(const DataFilePath& dataFilePath) {
-  SystemPath path;
+  SystemPath path{SystemPath::Unfilled{}};
   if (dataFilePath.Empty()) {
     errno = ENOENT;
     return -1;

@@ -1,8 +1,11 @@
 #include "data/record_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/byte_words.h"
@@ -104,6 +107,122 @@ void FillUsualRecord(AreaRecord& record, const char* text, std::size_t length) {
   record.Description.AssignFromWhole(text + kDescriptionColumn, length - kDescriptionColumn);
 }
 
+#if defined(__SSE2__)
+// Lines as the data file mostly has them, each a record in a few word and vector operations: a
+// line of 6 to 47 characters without a code below 0x1B, ended by CR or LF, whose 48 bytes from
+// its start and the byte after its end lie in the piece. Any other line is left to the plain
+// way; a line taken here gets the very bytes FillUsualRecord gives it.
+class UsualLines {
+ public:
+  static constexpr std::size_t kSpan = 49;  // 48 bytes looked at for the end, and the one after it
+
+  // From a line's start, the usual lines from `at` on while kSpan bytes remain and `room` records
+  // are left; returns where it stopped, with `record` moved past those it filled.
+  static std::size_t Take(const char* bytes, std::size_t at, std::size_t size, AreaRecord*& record, int room) {
+    if (size < kSpan || room <= 0) return at;
+    AreaRecord* const full = record + room;
+    // A usual line takes at least 7 bytes, so no more lines start by `last` than there are
+    // records left: the table needs no test of its own a line. Once past it, it is set again.
+    for (std::size_t last; record < full && at <= (last = LastStart(at, size, full - record));) {
+      while (at <= last) {
+        const char* const line = bytes + at;
+        const std::size_t end = FirstLowCode(line);
+        if (end - kDescriptionColumn > kLongest - kDescriptionColumn) return at;  // too short, or none
+        std::uint16_t ends;
+        std::memcpy(&ends, line + end, sizeof ends);
+        std::size_t next = end + 1;
+        if (ends == (kCarriageReturn | kLineFeed << 8)) {
+          ++next;  // the LF belongs to the CR
+        } else if ((ends & 0xFF) != kCarriageReturn && (ends & 0xFF) != kLineFeed) {
+          return at;  // the end of data, or another low code within the line
+        }
+        Fill(*record++, line, end);
+        at += next;
+      }
+    }
+    return at;
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 47;
+  static constexpr std::size_t kShortest = kDescriptionColumn + 1;  // with its end
+
+  // The last start from `at` on of a line to take, with `room` records left (at least one).
+  static std::size_t LastStart(std::size_t at, std::size_t size, std::ptrdiff_t room) {
+    return std::min(size - kSpan, at + kShortest * static_cast<std::size_t>(room - 1));
+  }
+
+  // Where the first code of at most 0x1A is among the 48 bytes from `line` on; 64 when there is
+  // none. The last sixteen are looked at only for a line of 32 characters or more.
+  static std::size_t FirstLowCode(const char* line) {
+    const __m128i highest = _mm_set1_epi8(kEndOfData), zero = _mm_setzero_si128();
+    const auto lowBits = [&](std::size_t from) -> std::uint32_t {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
+      // Taking 0x1A off with saturation leaves 0 of exactly those codes.
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(chars, highest), zero)));
+    };
+    const std::uint32_t first = lowBits(0) | lowBits(16) << 16;
+    if (first != 0) return static_cast<unsigned>(std::countr_zero(first));
+    return 32 + static_cast<unsigned>(std::countr_zero(lowBits(32)));
+  }
+
+  // The record of the line whose end is `end` characters from `text`, put together in its
+  // layout: the three short fields and their lengths in one word and a byte, the Description in
+  // two masked vectors and its length.
+  static void Fill(AreaRecord& record, const char* text, std::size_t end) {
+    unsigned char* const to = reinterpret_cast<unsigned char*>(&record);
+    // The first eight characters, then the Kind and the State each moved to its place over them,
+    // then the lengths: a few stores rather than shifts and masks.
+    std::memcpy(to, text, 8);
+    std::memcpy(to + kStateAt, text + kStateColumn, 2);
+    to[kKindAt] = static_cast<unsigned char>(text[kKindColumn]);
+    to[kCodeLengthAt] = kKindColumn;
+    to[kKindLengthAt] = kStateColumn - kKindColumn;
+    to[kStateLengthAt] = kDescriptionColumn - kStateColumn;
+    const unsigned char* const keep = kKeep.data() + (kLongest - end);
+    const auto masked = [&](std::size_t at) {
+      return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + kDescriptionColumn + at)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + at)));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kDescriptionAt), masked(0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kDescriptionAt + 16), masked(16));
+    to[kDescriptionLengthAt] = kDescriptionLengths[end];
+  }
+
+  // The record's layout, as Fill writes it: every byte of it, the fields' characters and lengths.
+  static constexpr std::size_t kDescriptionWidth = decltype(AreaRecord::Description)::Capacity;
+  static constexpr std::size_t kCodeLengthAt = offsetof(AreaRecord, Code) + decltype(AreaRecord::Code)::LengthOffset();
+  static constexpr std::size_t kKindAt = offsetof(AreaRecord, Kind);
+  static constexpr std::size_t kKindLengthAt = kKindAt + decltype(AreaRecord::Kind)::LengthOffset();
+  static constexpr std::size_t kStateAt = offsetof(AreaRecord, State);
+  static constexpr std::size_t kStateLengthAt = kStateAt + decltype(AreaRecord::State)::LengthOffset();
+  static constexpr std::size_t kDescriptionAt = offsetof(AreaRecord, Description);
+  static constexpr std::size_t kDescriptionLengthAt = kDescriptionAt + decltype(AreaRecord::Description)::LengthOffset();
+  static_assert(offsetof(AreaRecord, Code) == 0 && kCodeLengthAt == kKindColumn && kKindAt == kCodeLengthAt + 1);
+  static_assert(kKindLengthAt == kKindAt + 1 && kStateAt == kKindLengthAt + 1 && kStateLengthAt == kStateAt + 2);
+  static_assert(kDescriptionAt == kStateLengthAt + 1 && kDescriptionLengthAt == kDescriptionAt + kDescriptionWidth);
+  static_assert(sizeof(AreaRecord) == kDescriptionLengthAt + 1 && kStateAt + 2 <= 8);
+  static_assert(kDescriptionColumn + kDescriptionWidth == RecordParser::kLineWidth && kSpan == kLongest + 2);
+
+  // The Description's length for each line end.
+  static constexpr std::array<unsigned char, kLongest + 1> kDescriptionLengths = [] {
+    std::array<unsigned char, kLongest + 1> lengths{};
+    for (std::size_t end = kDescriptionColumn; end <= kLongest; ++end)
+      lengths[end] = static_cast<unsigned char>(std::min(end, RecordParser::kLineWidth) - kDescriptionColumn);
+    return lengths;
+  }();
+
+  // The Description's mask for a line end `end` starts kLongest - end in: a byte of all ones for
+  // each of the first min(end, 38) - 6 characters, zeros past them.
+  static constexpr std::size_t kOnes = kLongest - kDescriptionColumn;
+  static constexpr std::array<unsigned char, kOnes + kDescriptionWidth> kKeep = [] {
+    std::array<unsigned char, kOnes + kDescriptionWidth> keep{};
+    for (std::size_t i = 0; i < kOnes; ++i) keep[i] = 0xFF;
+    return keep;
+  }();
+};
+#endif
+
 }  // namespace
 
 RecordParser::RecordParser(std::array<AreaRecord, kMaxRecords>& table, int& count)
@@ -163,6 +282,13 @@ std::size_t RecordParser::TakeWholeLines(const char* bytes, std::size_t at, std:
   bool afterCr = false;
   bool ended = false;
   while (at < size) {
+#if defined(__SSE2__)
+    // The last record that fits is left to the plain way, which ends the data there.
+    AreaRecord* record = table + count;
+    at = UsualLines::Take(bytes, at, size, record, kMaxRecords - 1 - count);
+    count = static_cast<int>(record - table);
+    if (at >= size) break;
+#endif
     const std::size_t end = FindBreak(bytes, at, size);
     if (end == size) break;
     const char ch = bytes[end];

@@ -94,7 +94,7 @@ void ReadSearchEnvironment(SearchEnvironment& environment) {
   environment.xdgDataHome = variable("XDG_DATA_HOME");
   environment.home = variable("HOME");
   environment.xdgDataDirs = variable("XDG_DATA_DIRS");
-  std::array<char, kMaxPath + 1> link{};
+  std::array<char, kMaxPath + 1> link;  // read only as far as readlink fills it
   const ssize_t length = readlink("/proc/self/exe", link.data(), link.size());
   if (length <= 0 || length > kMaxPath ||
       !environment.programFile.Assign(std::string_view(link.data(), static_cast<std::size_t>(length)))) {

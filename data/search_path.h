@@ -16,6 +16,12 @@ constexpr std::string_view kDataFileName = "KESTRUN.DAT";
 // refused rather than shortened into the name of some other file.
 class SystemPath {
  public:
+  constexpr SystemPath() : chars_{} {}
+  // A path that is assigned before it is read: its 4 KiB are not cleared first, which a path
+  // built on the stack on the way to the first frame can do without.
+  struct Unfilled {};
+  explicit SystemPath(Unfilled) { chars_[0] = '\0'; }
+
   // The concatenation of the parts; false (and unusable) when it is too long or holds a NUL.
   bool Assign(std::string_view first, std::string_view second = {}, std::string_view third = {});
   bool Append(std::string_view text);
@@ -23,7 +29,7 @@ class SystemPath {
   std::string_view View() const { return std::string_view(chars_.data(), length_); }
 
  private:
-  std::array<char, kMaxPath + 1> chars_{};
+  std::array<char, kMaxPath + 1> chars_;  // NUL-terminated at length_; past that as they were
   std::size_t length_ = 0;
 };
 

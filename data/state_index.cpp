@@ -1,17 +1,33 @@
 #include "data/state_index.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace kestrun {
 
 namespace {
 
-// The list of a pair of State characters: a character matches an upper-case search letter when
-// it is that letter in either case, which clearing its case bit tells. -1 when no search text
-// can match them.
-int PairOf(unsigned first, unsigned second) {
-  const unsigned a = (first & 0xDF) - 'A', b = (second & 0xDF) - 'A';
-  return a < 26 && b < 26 ? static_cast<int>(a * 26 + b) : -1;
+// A pair of State characters' list is 26 times the first one's letter (0 for A to 25 for Z) and
+// the second one's: a character matches an upper-case search letter when it is that letter in
+// either case, which clearing its case bit tells. The two parts come from tables, as every line
+// of the file is looked up once; a character that is no letter has kLetterPairs for its part, so
+// that any sum with it is past every list.
+constexpr int kLetterPairs = 26 * 26;
+constexpr std::array<std::uint16_t, 256> LetterParts(unsigned weight) {
+  std::array<std::uint16_t, 256> parts{};
+  for (unsigned code = 0; code < 256; ++code) {
+    const unsigned letter = (code & 0xDF) - 'A';
+    parts[code] = static_cast<std::uint16_t>(letter < 26 ? letter * weight : kLetterPairs);
+  }
+  return parts;
+}
+constexpr std::array<std::uint16_t, 256> kFirstParts = LetterParts(26), kSecondParts = LetterParts(1);
+
+// The list of a pair of State characters; kLetterPairs or more when no search text can match them.
+std::size_t PairOf(unsigned char first, unsigned char second) {
+  return std::size_t{kFirstParts[first]} + kSecondParts[second];
 }
 
 }  // namespace
@@ -21,15 +37,15 @@ void StateIndex::Build(std::span<const AreaRecord> table) {
   const LineHeadTest usual = StateHeadTest(0, 0, 0, true);
   first_.fill(kNone);
   // From the last line up, each line goes in front of its list.
-  for (int index = count - 1; index >= 0; --index) {
-    const std::uint64_t head = LineHeadTest::HeadOf(table[static_cast<std::size_t>(index)]);
-    int list = kOthers;
-    if (usual.Passes(head)) {
-      list = PairOf((head >> (8 * LineHeadTest::kStateChars)) & 0xFF, (head >> (8 * LineHeadTest::kStateChars + 8)) & 0xFF);
-      if (list < 0) continue;
+  for (std::size_t index = static_cast<std::size_t>(count); index-- > 0;) {
+    const AreaRecord& line = table[index];
+    std::size_t list = kOthers;
+    if (usual.Passes(LineHeadTest::HeadOf(line))) {
+      list = PairOf(static_cast<unsigned char>(line.State[0]), static_cast<unsigned char>(line.State[1]));
+      if (list >= kLetterPairs) continue;
     }
-    next_[static_cast<std::size_t>(index)] = first_[static_cast<std::size_t>(list)];
-    first_[static_cast<std::size_t>(list)] = static_cast<std::uint16_t>(index);
+    next_[index] = first_[list];
+    first_[list] = static_cast<std::uint16_t>(index);
   }
   count_ = count;
   built_ = true;
@@ -40,8 +56,8 @@ StateIndex::Candidates StateIndex::For(char first, char second) const {
   candidates.next_ = next_.data();
   candidates.end_ = count_;
   candidates.other_ = first_[kOthers];
-  const int pair = PairOf(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
-  if (pair >= 0) candidates.pair_ = first_[static_cast<std::size_t>(pair)];
+  const std::size_t pair = PairOf(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
+  if (pair < kLetterPairs) candidates.pair_ = first_[pair];
   return candidates;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,64 @@ TEST(RecordParserTest, WholeLinesInLongPiecesGiveWhatBytesOneByOneGive) {
     std::vector<std::string> pieces;
     for (std::size_t at = 0; at < text.size(); at += piece) pieces.push_back(text.substr(at, piece));
     EXPECT_EQ(Parse(pieces), oneByOne) << "pieces of " << piece;
+  }
+}
+
+// The whole table, byte for byte (the bytes past each field's length too, and the records past
+// the count), after feeding `text` in pieces that end at `cuts`.
+std::string TableBytes(const std::string& text, const std::vector<std::size_t>& cuts) {
+  auto table = std::make_unique<std::array<AreaRecord, kMaxRecords>>();
+  int count = 0;
+  RecordParser parser(*table, count);
+  std::size_t from = 0;
+  bool more = true;
+  for (std::size_t cut : cuts) {
+    // Each piece in a buffer of its own size, so that a read past it is caught under ASan.
+    const std::vector<char> piece(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(cut));
+    if (more) more = parser.Feed(piece.data(), piece.size());
+    from = cut;
+  }
+  parser.Finish();
+  std::string bytes(reinterpret_cast<const char*>(table->data()), sizeof(*table));
+  return std::to_string(count) + ":" + bytes;
+}
+
+// Lines in long pieces are mostly made whole in a few word and vector steps, and every other line
+// the plain way: over random files of lines 0 to 60 characters long, with every kind of line end,
+// other low codes, the end-of-data mark and tables that fill (with the shortest lines too), long
+// pieces, pieces cut at random places and single bytes all give the same table to the byte.
+TEST(RecordParserTest, RandomFilesGiveTheSameTableHoweverTheyArrive) {
+  std::mt19937 random(20240611);
+  const auto below = [&random](unsigned bound) { return static_cast<unsigned>(random() % bound); };
+  const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+  const char others[] = {'\t', '\x19', '\x1B', '\0', '\xE9', '\x7F'};
+  for (int file = 0; file < 60; ++file) {
+    std::string text;
+    const int lines = file % 6 == 5 ? kMaxRecords + 40 : static_cast<int>(below(400));
+    const int markedLine = file % 4 == 3 ? static_cast<int>(below(static_cast<unsigned>(lines) + 1)) : -1;
+    const bool shortest = file % 12 == 11;  // a full table of 7-byte lines
+    for (int line = 0; line < lines; ++line) {
+      if (shortest) {
+        text += "5121TX";
+        text += below(2) == 0 ? '\n' : '\r';
+        continue;
+      }
+      const unsigned length = below(4) == 0 ? below(61) : 6 + below(33);
+      for (unsigned i = 0; i < length; ++i)
+        text += below(40) == 0 ? others[below(sizeof others)] : static_cast<char>(' ' + below(95));
+      if (line == markedLine) text += '\x1A';
+      text += ends[below(sizeof ends / sizeof ends[0])];
+    }
+    if (below(2) == 0) text.resize(text.size() - below(3));  // a last line without its end, or half of it
+
+    std::vector<std::size_t> oneByOne;
+    for (std::size_t at = 1; at <= text.size(); ++at) oneByOne.push_back(at);
+    const std::string expected = TableBytes(text, oneByOne);
+    EXPECT_EQ(TableBytes(text, {text.size()}), expected) << "file " << file << " whole";
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = below(200); at < text.size(); at += below(below(8) == 0 ? 8 : 3000)) cuts.push_back(at);
+    cuts.push_back(text.size());
+    EXPECT_EQ(TableBytes(text, cuts), expected) << "file " << file << " in " << cuts.size() << " pieces";
   }
 }
 
