@@ -386,7 +386,11 @@ void TerminalRenderer::RenderRows(const Screen& screen, int rowsShown, Shown& sh
       (*starts)[static_cast<std::size_t>(row)] = RowStart{out.Length(), shown.attribute, shown.column, shown.row, shown.cursor};
     // A row found to hold the screen's before anything was drawn still does: drawing a row
     // changes no other.
-    if (held == nullptr || !(*held)[static_cast<std::size_t>(row)]) RenderRow(screen, row, shown, out);
+    if (held == nullptr) {
+      RenderRow(screen, row, shown, out);
+    } else if (!(*held)[static_cast<std::size_t>(row)]) {
+      DrawRow(screen, row, shown, out);  // it changes: no need to look again
+    }
     shown.rowKnown[static_cast<std::size_t>(row - 1)] = true;
   }
   if (starts != nullptr) (*starts)[static_cast<std::size_t>(rowsShown + 1)].offset = out.Length();
@@ -451,8 +455,11 @@ RowBits TerminalRenderer::ChangedBits(const Screen& screen, int row, const Shown
 }
 
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
-  const bool known = shown.rowKnown[static_cast<std::size_t>(row - 1)];
-  if (known && shown.RowHolds(screen, row, row)) return;
+  if (shown.rowKnown[static_cast<std::size_t>(row - 1)] && shown.RowHolds(screen, row, row)) return;
+  DrawRow(screen, row, shown, out);
+}
+
+void TerminalRenderer::DrawRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
   // Which cells need drawing, found once: the runs below ask for each many times.
   ChangeMask own;
   const ChangeMask& mask = ChangesOf(screen, row, shown, own);

@@ -119,6 +119,8 @@ class TerminalRenderer {
   void RenderRows(const Screen& screen, int rowsShown, Shown& shown, ByteWriter& out,
                   const RowsHeld* held = nullptr, RowStarts* starts = nullptr) const;
   void RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
+  // RenderRow for a row known not to hold the screen's.
+  void DrawRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const;
   // Per column 1..80 whether the cell must be drawn; column 81 is always marked.
   using ChangeMask = std::array<bool, kScreenColumns + 2>;
   // Fills `mask` for `row` against `shown` and returns the same cells as bits.
