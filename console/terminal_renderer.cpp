@@ -245,9 +245,9 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
       RenderRows(screen, rowsShown, shown_, out, &held);
     }
     if (tryOther) {
-      Shown& shown = tryDiff ? candidateShown_ : shown_;
+      Shown& shown = tryDiff ? *candidateShown_ : shown_;
       ByteWriter& into = tryDiff ? static_cast<ByteWriter&>(candidate_) : out;
-      if (tryDiff) candidateShown_ = before_, candidate_.Clear();
+      if (tryDiff) candidateShown_ = *before_, candidate_.Clear();
       const bool made = clear.fromRow > 0 ? ClearedFrame(screen, rowsShown, clear.fromRow, shown, into)
                                           : ScrolledFrame(screen, rowsShown, size.rows, block, shown, into);
       if (!tryDiff && !made) {
@@ -255,7 +255,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
       } else if (tryDiff && made && !candidate_.Overflowed() && candidate_.Length() < out.Length() - start) {
         out.Truncate(start);
         out.Put(candidate_.View());
-        shown_ = candidateShown_;
+        shown_ = *candidateShown_;
         shownChangesKept_.fill(false);
       }
     }
@@ -372,7 +372,7 @@ const TerminalRenderer::ChangeMask& TerminalRenderer::ChangesOf(const Screen& sc
 RowBits TerminalRenderer::ChangedBits(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const {
   if (&shown != &shown_) return MarkChanges(screen, row, shown, scratch);
   ShownChanges(screen, row);
-  return shownChangeBits_[static_cast<std::size_t>(row - 1)];
+  return *shownChangeBits_[static_cast<std::size_t>(row - 1)];
 }
 
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {
