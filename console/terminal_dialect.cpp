@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -36,7 +37,8 @@ void PutAnsiMove(int column, int row, ByteWriter& out) {
 }
 
 void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
-  *this = TerminalDialect{};
+  // Made afresh in place: a copy of a fresh one would build all 7 KB of it twice over.
+  ::new (static_cast<void*>(this)) TerminalDialect;
   capabilities_ = capabilities;
   for (std::size_t index = 0; index < templates_.size(); ++index) {
     const TermString which = kTemplated[index];

@@ -131,5 +131,60 @@ TEST(TerminalDialectTest, ErasesAndRepeatsAreTheInterpretersBytesAndLengths) {
   }
 }
 
+// What a dialect puts and tells for moves, erases, repeats and colours, and the strings it offers.
+std::string Behaviour(const TerminalDialect& dialect) {
+  std::string seen;
+  ByteBuffer<64> out;
+  const auto put = [&](int length) {
+    seen += std::to_string(length) + ":" + std::string(out.View()) + "|";
+    out.Clear();
+  };
+  for (int row : {1, 10, 25})
+    for (int column = 1; column <= kScreenColumns; ++column)
+      for (int fromColumn : {0, column - 1, 1}) {
+        dialect.PutMove(fromColumn, row, column, row, out);
+        put(dialect.MoveLength(fromColumn, row, column, row));
+      }
+  for (int count = 1; count <= kScreenColumns; ++count) seen += std::to_string(dialect.EraseLength(count)) + "," + std::to_string(dialect.RepeatLength(count)) + ";";
+  for (int from : {-1, 0x1f, 0x9e})
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      int sent = from, counted = from;
+      dialect.SendAttribute(static_cast<std::uint8_t>(attribute), sent, out);
+      put(dialect.AttributeLength(static_cast<std::uint8_t>(attribute), counted));
+      sent = from, counted = from;
+      dialect.SendBackground(static_cast<std::uint8_t>(attribute), sent, out);
+      put(dialect.BackgroundLength(static_cast<std::uint8_t>(attribute), counted));
+    }
+  for (const auto* sequence : {&dialect.clear, &dialect.eraseLine, &dialect.clearToEnd, &dialect.deleteLine, &dialect.insertLine})
+    seen += std::string(sequence->View()) + "|";
+  seen += std::to_string(dialect.backColourErase) + std::to_string(dialect.eraseChars) + std::to_string(dialect.repeat) +
+          std::to_string(dialect.cursorAddress);
+  return seen;
+}
+
+TEST(TerminalDialectTest, SetAgainItKeepsNothingOfTheEntryBefore) {
+  // The lengths found when first asked for are asked for under the first entry, then the dialect
+  // is set for the second: it behaves as one set only for the second, and the entries differ.
+  const std::vector<testing::NamedEntry> entries = Entries();
+  std::vector<std::string> fresh;
+  for (const testing::NamedEntry& entry : entries) {
+    TerminalDialect dialect;
+    dialect.Set(entry.capabilities);
+    fresh.push_back(Behaviour(dialect));
+  }
+  const TerminalDialect unset;
+  const std::string plain = Behaviour(unset);
+  for (std::size_t first = 0; first <= entries.size(); ++first)
+    for (std::size_t second = 0; second < entries.size(); ++second) {
+      TerminalDialect dialect;
+      if (first < entries.size()) dialect.Set(entries[first].capabilities);
+      Behaviour(dialect);
+      dialect.Set(entries[second].capabilities);
+      ASSERT_EQ(Behaviour(dialect), fresh[second])
+          << (first < entries.size() ? entries[first].name : "unset") << " then " << entries[second].name;
+      ASSERT_NE(fresh[second], plain) << entries[second].name;
+    }
+}
+
 }  // namespace
 }  // namespace kestrun
