@@ -50,6 +50,13 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   }
   auto expand = [&](TermString which, std::initializer_list<int> parameters, Sequence& into) {
     if (!capabilities_.Has(which)) return false;
+    // Most of these strings are plain text (no %-code, no padding), which expands to itself.
+    const std::string_view text = capabilities_.Get(which);
+    if (std::none_of(text.begin(), text.end(), [](char ch) { return ch == '%' || ch == '$'; })) {
+      if (text.empty() || text.size() > kMaxSequenceBytes) return false;
+      into.Assign(text);
+      return true;
+    }
     ByteBuffer<kMaxSequenceBytes + 1> bytes;
     if (!FormatCapability(capabilities_.Get(which), std::span(parameters.begin(), parameters.size()), bytes) ||
         bytes.Length() == 0 || bytes.Length() > kMaxSequenceBytes)

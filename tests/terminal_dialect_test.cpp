@@ -186,5 +186,41 @@ TEST(TerminalDialectTest, SetAgainItKeepsNothingOfTheEntryBefore) {
     }
 }
 
+TEST(TerminalDialectTest, TheStringsOfferedAreTheInterpretersBytes) {
+  // The entries' own, and strings of text alone beside ones with padding or a %-code: over-long,
+  // empty, a lone '$' and "%%" among them.
+  std::vector<testing::NamedEntry> entries = Entries();
+  testing::NamedEntry odd{"odd", {}};
+  Add(odd.capabilities, TermString::Clear, "\x1b[H\x1b[2J$<50>");
+  Add(odd.capabilities, TermString::ClearToEol, "\x1b[K$");
+  Add(odd.capabilities, TermString::ClearToEos, "\x1b[0123456789012345J");
+  Add(odd.capabilities, TermString::DeleteLine, "");
+  Add(odd.capabilities, TermString::ParmDeleteLine, "\x1b[%p1%dM");
+  Add(odd.capabilities, TermString::InsertLine, "\x1b[%%L");
+  Add(odd.capabilities, TermString::CursorAddress, "\x1b[%i%p1%d;%p2%dH");
+  entries.push_back(odd);
+  for (const testing::NamedEntry& entry : entries) {
+    const TerminalCapabilities& caps = entry.capabilities;
+    TerminalDialect dialect;
+    dialect.Set(caps);
+    EXPECT_EQ(dialect.clear.View(), Expanded(caps, TermString::Clear, {})) << entry.name;
+    EXPECT_EQ(dialect.eraseLine.View(), Expanded(caps, TermString::ClearToEol, {})) << entry.name;
+    EXPECT_EQ(dialect.clearToEnd.View(), Expanded(caps, TermString::ClearToEos, {})) << entry.name;
+    std::string deleteLine = Expanded(caps, TermString::DeleteLine, {}), insertLine = Expanded(caps, TermString::InsertLine, {});
+    if (deleteLine.empty()) deleteLine = Expanded(caps, TermString::ParmDeleteLine, {1});
+    if (insertLine.empty()) insertLine = Expanded(caps, TermString::ParmInsertLine, {1});
+    if (!dialect.cursorAddress || deleteLine.empty() || insertLine.empty()) deleteLine = insertLine = "";
+    EXPECT_EQ(dialect.deleteLine.View(), deleteLine) << entry.name;
+    EXPECT_EQ(dialect.insertLine.View(), insertLine) << entry.name;
+  }
+  TerminalDialect dialect;
+  dialect.Set(odd.capabilities);
+  EXPECT_EQ(dialect.clear.View(), "\x1b[H\x1b[2J");
+  EXPECT_EQ(dialect.eraseLine.View(), "\x1b[K$");
+  EXPECT_EQ(dialect.clearToEnd.View(), "");
+  EXPECT_EQ(dialect.deleteLine.View(), "\x1b[1M");
+  EXPECT_EQ(dialect.insertLine.View(), "\x1b[%L");
+}
+
 }  // namespace
 }  // namespace kestrun
