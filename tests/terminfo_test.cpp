@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,15 @@ TEST(CapabilityFormatTest, CommonColourStringsGiveTheInterpretersBytesForEveryCo
       ByteBuffer<64> out;
       known.Put(colour, out);
       ASSERT_EQ(std::string(out.View()), Format(capability, {colour})) << capability << " " << colour;
+      // With little room left, what fits of the same bytes.
+      const std::string whole(out.View());
+      for (std::size_t room = 0; room <= whole.size(); ++room) {
+        std::array<char, 16> storage{};
+        ByteWriter into(storage.data(), room);
+        known.Put(colour, into);
+        ASSERT_EQ(std::string(into.View()), whole.substr(0, room)) << capability << " " << colour << " in " << room;
+        ASSERT_EQ(into.Overflowed(), room < whole.size()) << capability << " " << colour << " in " << room;
+      }
     }
   }
   // Any other text is interpreted, however close.
