@@ -226,7 +226,8 @@ bool InstallUnlessIgnored(int signal, const struct sigaction& action, bool& igno
   return true;
 }
 
-bool InstallAll() {
+// Every handler with `mask` (HandlerMask) blocked while it runs.
+bool InstallAll(const sigset_t& mask) {
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
@@ -234,7 +235,7 @@ bool InstallAll() {
   installed.stackInstalled = true;
 
   struct sigaction action {};
-  action.sa_mask = HandlerMask();
+  action.sa_mask = mask;
 
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
@@ -277,7 +278,7 @@ bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, int keyFd) {
   const sigset_t handBacks = HandlerMask();
   sigset_t maskFound;
   sigprocmask(SIG_BLOCK, &handBacks, &maskFound);
-  if (InstallAll()) {
+  if (InstallAll(handBacks)) {
     sigprocmask(SIG_SETMASK, &maskFound, nullptr);
     return true;
   }
