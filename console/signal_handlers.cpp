@@ -215,13 +215,12 @@ bool Ignored(const struct sigaction& action) {
 // none is taken by our handler in between: one that came is pending, and putting back "ignored"
 // discards it, as the kernel does for a pending signal set to be ignored.
 bool InstallUnlessIgnored(int signal, const struct sigaction& action, bool& ignored) {
-  struct sigaction previous {};
-  if (sigaction(signal, &action, &previous) != 0) return false;
-  ignored = Ignored(previous);
-  if (ignored) return sigaction(signal, &previous, nullptr) == 0;
+  // What was there goes straight into the next slot, which counts only once it is kept.
   Replaced& slot = installed.replaced[installed.count];
+  if (sigaction(signal, &action, &slot.previous) != 0) return false;
+  ignored = Ignored(slot.previous);
+  if (ignored) return sigaction(signal, &slot.previous, nullptr) == 0;
   slot.signal = signal;
-  slot.previous = previous;
   ++installed.count;
   return true;
 }
