@@ -195,6 +195,34 @@ TEST(TerminfoTest, EntriesAreFoundWhereTheTerminfoLibraryLooks) {
   EXPECT_FALSE(caps.Has(TermString::CursorAddress));
 }
 
+TEST(TerminfoTest, ThePlacesAreTheEnvironmentsAsGetenvFindsThem) {
+  // Environments made for the test: names that share a start, empty values, a name twice (the
+  // first counts), entries without '=' and none of the three.
+  std::vector<std::vector<std::string>> environments = {
+      {"HOME=/home/a", "TERMINFO=/t", "TERMINFO_DIRS=/d1:/d2"},
+      {"TERM=xterm", "TERMINFOX=/no", "TERMINFO_DIR=/no", "HOMEX=/no", "HOM=/no", "TERMINF=/no", "HOME"},
+      {"TERMINFO_DIRS=", "TERMINFO=", "HOME=", "HOME=/second", "TERMINFO=/second", "TERMINFO_DIRS=/second"},
+      {"PATH=/bin", "TERMINFO_DIRS=/d", "H", "T", "", "HOME=/h"},
+      {},
+  };
+  char** const saved = environ;
+  for (std::vector<std::string>& environment : environments) {
+    std::vector<char*> entries;
+    for (std::string& entry : environment) entries.push_back(entry.data());
+    entries.push_back(nullptr);
+    environ = entries.data();
+    const TerminfoPlaces places = EnvironmentTerminfoPlaces();
+    const char *terminfo = std::getenv("TERMINFO"), *home = std::getenv("HOME"), *dirs = std::getenv("TERMINFO_DIRS");
+    environ = saved;
+    const std::string where = environment.empty() ? "empty" : environment.front();
+    EXPECT_EQ(places.terminfo, terminfo) << where;
+    EXPECT_EQ(places.home, home) << where;
+    EXPECT_EQ(places.terminfoDirs, dirs) << where;
+    EXPECT_TRUE(places.systemDirectories);
+  }
+  EXPECT_STREQ(EnvironmentTerminfoPlaces().home, std::getenv("HOME"));
+}
+
 std::string Format(std::string_view capability, std::initializer_list<int> parameters, bool* ok = nullptr) {
   ByteBuffer<256> out;
   const bool formatted = FormatCapability(capability, std::span(parameters.begin(), parameters.size()), out);
