@@ -199,17 +199,31 @@ bool CommonColourString::Find(std::string_view capability) {
 }
 
 void CommonColourString::Put(int colour, ByteWriter& out) const {
-  out.Put("\x1b[");
+  std::string_view lead = shape_->wide;
   if (shape_->high.empty() || colour < 8) {
-    out.Put(shape_->low);
+    lead = shape_->low;
   } else if (colour < 16) {
-    out.Put(shape_->high);
+    lead = shape_->high;
     colour -= 8;
-  } else {
-    out.Put(shape_->wide);
   }
-  out.PutNumber(colour);
-  out.Put('m');
+  // Written in place where there is room, as every colour of an entry is put at start-up.
+  constexpr std::size_t kMost = 2 + 5 + 3 + 1;  // "ESC[38;5;255m"
+  char* at = colour >= 0 && colour <= 255 && lead.size() <= 5 ? out.Claim(kMost) : nullptr;
+  if (at == nullptr) {
+    out.Put("\x1b[");
+    out.Put(lead);
+    out.PutNumber(colour);
+    out.Put('m');
+    return;
+  }
+  *at++ = '\x1b';
+  *at++ = '[';
+  for (const char ch : lead) *at++ = ch;
+  if (colour >= 100) *at++ = static_cast<char>('0' + colour / 100);
+  if (colour >= 10) *at++ = static_cast<char>('0' + colour / 10 % 10);
+  *at++ = static_cast<char>('0' + colour % 10);
+  *at++ = 'm';
+  out.Commit(at);
 }
 
 }  // namespace kestrun

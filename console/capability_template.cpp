@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "console/capability_format.h"
 
@@ -14,7 +15,7 @@ int CapabilityTemplate::LongDigits(int value) {
 }
 
 bool CapabilityTemplate::Prepare(std::string_view capability, std::span<const std::array<int, 2>> probes) {
-  *this = CapabilityTemplate{};
+  ::new (static_cast<void*>(this)) CapabilityTemplate;  // made afresh in place, not copied over
   bool increment = false;
   Piece piece;
   auto addText = [&](char byte) {

@@ -215,18 +215,18 @@ bool Ignored(const struct sigaction& action) {
 // none is taken by our handler in between: one that came is pending, and putting back "ignored"
 // discards it, as the kernel does for a pending signal set to be ignored.
 bool InstallUnlessIgnored(int signal, const struct sigaction& action, bool& ignored) {
-  struct sigaction previous {};
-  if (sigaction(signal, &action, &previous) != 0) return false;
-  ignored = Ignored(previous);
-  if (ignored) return sigaction(signal, &previous, nullptr) == 0;
+  // What was there goes straight into the next slot, which counts only once it is kept.
   Replaced& slot = installed.replaced[installed.count];
+  if (sigaction(signal, &action, &slot.previous) != 0) return false;
+  ignored = Ignored(slot.previous);
+  if (ignored) return sigaction(signal, &slot.previous, nullptr) == 0;
   slot.signal = signal;
-  slot.previous = previous;
   ++installed.count;
   return true;
 }
 
-bool InstallAll() {
+// Every handler with `mask` (HandlerMask) blocked while it runs.
+bool InstallAll(const sigset_t& mask) {
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
@@ -234,7 +234,7 @@ bool InstallAll() {
   installed.stackInstalled = true;
 
   struct sigaction action {};
-  action.sa_mask = HandlerMask();
+  action.sa_mask = mask;
 
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
@@ -277,7 +277,7 @@ bool InstallSignalHandlers(TerminalBackend& terminal, int wakeFd, int keyFd) {
   const sigset_t handBacks = HandlerMask();
   sigset_t maskFound;
   sigprocmask(SIG_BLOCK, &handBacks, &maskFound);
-  if (InstallAll()) {
+  if (InstallAll(handBacks)) {
     sigprocmask(SIG_SETMASK, &maskFound, nullptr);
     return true;
   }

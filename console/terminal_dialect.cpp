@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -36,7 +37,11 @@ void PutAnsiMove(int column, int row, ByteWriter& out) {
 }
 
 void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
-  *this = TerminalDialect{};
+  // A dialect as made has nothing to forget (the renderer's is set once, just after it is made);
+  // one set or asked for a length before is made afresh in place, as a copy of a fresh one would
+  // build all 7 KB of it twice over.
+  if (!fresh_) ::new (static_cast<void*>(this)) TerminalDialect;
+  fresh_ = false;
   capabilities_ = capabilities;
   for (std::size_t index = 0; index < templates_.size(); ++index) {
     const TermString which = kTemplated[index];
@@ -48,6 +53,13 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
   }
   auto expand = [&](TermString which, std::initializer_list<int> parameters, Sequence& into) {
     if (!capabilities_.Has(which)) return false;
+    // Most of these strings are plain text (no %-code, no padding), which expands to itself.
+    const std::string_view text = capabilities_.Get(which);
+    if (std::none_of(text.begin(), text.end(), [](char ch) { return ch == '%' || ch == '$'; })) {
+      if (text.empty() || text.size() > kMaxSequenceBytes) return false;
+      into.Assign(text);
+      return true;
+    }
     ByteBuffer<kMaxSequenceBytes + 1> bytes;
     if (!FormatCapability(capabilities_.Get(which), std::span(parameters.begin(), parameters.size()), bytes) ||
         bytes.Length() == 0 || bytes.Length() > kMaxSequenceBytes)
@@ -139,6 +151,7 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
 }
 
 int TerminalDialect::Lengthen(std::int8_t& slot, TermString which, int first, int second) const {
+  fresh_ = false;
   slot = static_cast<std::int8_t>(Length(which, first, second));
   return slot < 0 ? kUnusable : slot;
 }
@@ -159,6 +172,7 @@ int TerminalDialect::Count(std::size_t table, int number) const {
     length = Length(TermString::RepeatChar, 'x', number);
   }
   if (length < 0) length = kUnusable;
+  fresh_ = false;
   counted_[table][static_cast<std::size_t>(number)] = static_cast<std::int16_t>(length);
   return length;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/blank_tally.h"
 #include "console/cell_runs.h"
 #include "console/code_byte_lanes.h"
 #include "console/cp437.h"
@@ -54,17 +55,9 @@ constexpr unsigned kBlankBits = 0x00df;  // the code but bit 5: none set for a b
 constexpr unsigned kBackBits = 0x7000;   // the background
 constexpr unsigned kAttributeBits = 0xff00;
 
-// Four cells' words as one number, lane by lane in the order of the cells where the machine is
-// little-endian (elsewhere the scans below go cell by cell): runs are found four cells at a time.
+// Eight flags as one word, in the order of the flags where the machine is little-endian
+// (elsewhere the scans below go flag by flag).
 constexpr bool kFourAtOnce = std::endian::native == std::endian::little;
-constexpr std::uint64_t kLanes = 0x0001000100010001;  // a one in each cell's lane
-std::uint64_t FourCells(const Cell* cells) {
-  static_assert(sizeof(Cell) == 2, "four cells are eight bytes");
-  std::uint64_t words;
-  std::memcpy(&words, cells, sizeof words);
-  return words;
-}
-
 
 // The last marked column of column + 1..last, or `column` where none is.
 int LastMark(const bool* marks, int column, int last) {
@@ -119,44 +112,9 @@ std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShow
   return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-// The attribute MostBlanksAttribute finds for the whole of rows 1..rowsShown, eight cells at a time
-// where eight have the attribute of the cells before them (most of a screen): the cells that are
-// not blank are counted lane by lane, and that attribute's blanks added up once it ends.
+// The attribute MostBlanksAttribute finds for the whole of rows 1..rowsShown.
 std::uint8_t MostBlanksAttributeOfFrame(const Screen& screen, int rowsShown) {
-  std::array<int, 256> counts{};
-  if constexpr (kFourAtOnce) {
-    static_assert(kScreenColumns % 8 == 0, "whole groups of eight cells");
-    // A lane's code but bit 5, plus 0xff, carries into bit 8 exactly where it is not blank.
-    const auto notBlank = [](std::uint64_t words) { return ((words & (kLanes * kBlankBits)) + kLanes * 0xff) & (kLanes << 8); };
-    unsigned attribute = RowCells(screen, 1)->attribute;
-    std::uint64_t expected = kLanes * (attribute << 8);  // four cells' attribute bits in it
-    int cells = 0;                   // in `attribute` so far
-    std::uint64_t notBlankLanes = 0;  // of them, each lane's own count
-    const auto addUp = [&] { counts[attribute] += cells - static_cast<int>((notBlankLanes * kLanes) >> 48); };
-    for (int row = 1; row <= rowsShown; ++row) {
-      const Cell* rowCells = RowCells(screen, row);
-      for (int column = 0; column < kScreenColumns; column += 8) {
-        const std::uint64_t first = FourCells(rowCells + column), second = FourCells(rowCells + column + 4);
-        if ((((first & (kLanes * kAttributeBits)) ^ expected) | ((second & (kLanes * kAttributeBits)) ^ expected)) == 0) {
-          notBlankLanes += (notBlank(first) + notBlank(second)) >> 8;
-          cells += 8;
-          continue;
-        }
-        addUp();
-        cells = 0;
-        notBlankLanes = 0;
-        for (int at = column; at < column + 8; ++at) counts[rowCells[at].attribute] += BlankCode(rowCells[at].code);
-        attribute = rowCells[column + 7].attribute;
-        expected = kLanes * (attribute << 8);
-      }
-    }
-    addUp();
-  } else {
-    for (int row = 1; row <= rowsShown; ++row)
-      for (int column = 1; column <= kScreenColumns; ++column)
-        counts[screen.At(column, row).attribute] += BlankCode(screen.At(column, row).code);
-  }
-  return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  return MostBlanksAttributeOfCells(RowCells(screen, 1), rowsShown * kScreenColumns);
 }
 
 }  // namespace
@@ -253,9 +211,9 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
       RenderRows(screen, rowsShown, shown_, out, &held);
     }
     if (tryOther) {
-      Shown& shown = tryDiff ? candidateShown_ : shown_;
+      Shown& shown = tryDiff ? *candidateShown_ : shown_;
       ByteWriter& into = tryDiff ? static_cast<ByteWriter&>(candidate_) : out;
-      if (tryDiff) candidateShown_ = before_, candidate_.Clear();
+      if (tryDiff) candidateShown_ = *before_, candidate_.Clear();
       const bool made = clear.fromRow > 0 ? ClearedFrame(screen, rowsShown, clear.fromRow, shown, into)
                                           : ScrolledFrame(screen, rowsShown, size.rows, block, shown, into);
       if (!tryDiff && !made) {
@@ -263,7 +221,7 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
       } else if (tryDiff && made && !candidate_.Overflowed() && candidate_.Length() < out.Length() - start) {
         out.Truncate(start);
         out.Put(candidate_.View());
-        shown_ = candidateShown_;
+        shown_ = *candidateShown_;
         shownChangesKept_.fill(false);
       }
     }
@@ -451,7 +409,7 @@ const TerminalRenderer::ChangeMask& TerminalRenderer::ChangesOf(const Screen& sc
 RowBits TerminalRenderer::ChangedBits(const Screen& screen, int row, const Shown& shown, ChangeMask& scratch) const {
   if (&shown != &shown_) return MarkChanges(screen, row, shown, scratch);
   ShownChanges(screen, row);
-  return shownChangeBits_[static_cast<std::size_t>(row - 1)];
+  return *shownChangeBits_[static_cast<std::size_t>(row - 1)];
 }
 
 void TerminalRenderer::RenderRow(const Screen& screen, int row, Shown& shown, ByteWriter& out) const {

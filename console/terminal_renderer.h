@@ -18,6 +18,7 @@
 #include "console/screen.h"
 #include "console/terminal_dialect.h"
 #include "console/terminfo.h"
+#include "console/uncleared.h"
 
 namespace kestrun {
 
@@ -267,8 +268,9 @@ class TerminalRenderer {
   bool noticeShown_ = false;
   bool fitsColumns_ = true;  // the terminal is 80 columns wide: erasing a line or moving rows stays on the screen
   bool fitsScreen_ = true;   // ... and at most 25 rows high: clearing it stays on the screen
-  mutable std::array<ChangeMask, kScreenRows> shownChanges_{};
-  mutable std::array<RowBits, kScreenRows> shownChangeBits_{};  // the same as bits
+  // Row by row, written whole when a row's changes are found and read only while it is kept.
+  mutable std::array<ChangeMask, kScreenRows> shownChanges_;  // left unwritten when made
+  mutable std::array<Uncleared<RowBits>, kScreenRows> shownChangeBits_;  // the same as bits
   mutable std::array<bool, kScreenRows> shownChangesKept_{};
   // Two weights of each row (index row - 1): those kept for the cells of the row shown, on side
   // (keptSide_ >> row) & 1, and room on the other for the screen's row while a frame that changes
@@ -277,9 +279,10 @@ class TerminalRenderer {
   RowSet keptSide_ = 0, frameSide_ = 0, frameHeld_ = 0;
   std::array<RowSet, kWeightKinds> keptFound_{};
   mutable std::array<RowSet, kWeightKinds> frameFound_{};
-  // Room for a frame drawn another way, to compare with the plain cell diff.
-  Shown before_{};
-  Shown candidateShown_{};
+  // Room for a frame drawn another way, to compare with the plain cell diff; each is copied from
+  // shown_ before it is read.
+  Uncleared<Shown> before_;
+  Uncleared<Shown> candidateShown_;
   ByteBuffer<kMaxFrameBytes> candidate_;
 };
 

@@ -63,6 +63,8 @@ TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryStringOfEveryEntry) 
   const std::vector<testing::NamedEntry> entries = testing::TerminfoEntries();
   ASSERT_FALSE(entries.empty());
   int prepared = 0, split = 0;
+  // Prepared again and again, one string after another: each time as a fresh one.
+  CapabilityTemplate reused;
   for (const testing::NamedEntry& entry : entries) {
     for (std::size_t index = 0; index < TerminalCapabilities::kStrings; ++index) {
       const auto which = static_cast<TermString>(index);
@@ -71,6 +73,7 @@ TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryStringOfEveryEntry) 
       CapabilityTemplate compiled;
       const bool ready = compiled.Prepare(capability, kProbes);
       ASSERT_EQ(compiled.Ready(), ready);
+      ASSERT_EQ(reused.Prepare(capability, kProbes), ready) << entry.name << " " << capability;
       if (std::find(std::begin(kRendererPrepares), std::end(kRendererPrepares), which) != std::end(kRendererPrepares)) {
         EXPECT_TRUE(ready) << entry.name << " " << capability;
       }
@@ -83,6 +86,10 @@ TEST(CapabilityTemplateTest, ExpandsAsTheInterpreterForEveryStringOfEveryEntry) 
         ASSERT_EQ(std::string(made.View()), expected) << entry.name << " " << capability << " " << first << "," << second;
         ASSERT_EQ(compiled.Length(first, second), static_cast<int>(expected.size()))
             << entry.name << " " << capability << " " << first << "," << second;
+        ByteBuffer<64> again;
+        reused.Put(first, second, again);
+        ASSERT_EQ(std::string(again.View()), expected) << entry.name << " " << capability << " " << first << "," << second;
+        ASSERT_EQ(reused.Length(first, second), static_cast<int>(expected.size()));
       };
       for (int counted = -3; counted <= 140; ++counted)
         for (int edge : kEdges) {

@@ -131,5 +131,96 @@ TEST(TerminalDialectTest, ErasesAndRepeatsAreTheInterpretersBytesAndLengths) {
   }
 }
 
+// What a dialect puts and tells for moves, erases, repeats and colours, and the strings it offers.
+std::string Behaviour(const TerminalDialect& dialect) {
+  std::string seen;
+  ByteBuffer<64> out;
+  const auto put = [&](int length) {
+    seen += std::to_string(length) + ":" + std::string(out.View()) + "|";
+    out.Clear();
+  };
+  for (int row : {1, 10, 25})
+    for (int column = 1; column <= kScreenColumns; ++column)
+      for (int fromColumn : {0, column - 1, 1}) {
+        dialect.PutMove(fromColumn, row, column, row, out);
+        put(dialect.MoveLength(fromColumn, row, column, row));
+      }
+  for (int count = 1; count <= kScreenColumns; ++count) seen += std::to_string(dialect.EraseLength(count)) + "," + std::to_string(dialect.RepeatLength(count)) + ";";
+  for (int from : {-1, 0x1f, 0x9e})
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      int sent = from, counted = from;
+      dialect.SendAttribute(static_cast<std::uint8_t>(attribute), sent, out);
+      put(dialect.AttributeLength(static_cast<std::uint8_t>(attribute), counted));
+      sent = from, counted = from;
+      dialect.SendBackground(static_cast<std::uint8_t>(attribute), sent, out);
+      put(dialect.BackgroundLength(static_cast<std::uint8_t>(attribute), counted));
+    }
+  for (const auto* sequence : {&dialect.clear, &dialect.eraseLine, &dialect.clearToEnd, &dialect.deleteLine, &dialect.insertLine})
+    seen += std::string(sequence->View()) + "|";
+  seen += std::to_string(dialect.backColourErase) + std::to_string(dialect.eraseChars) + std::to_string(dialect.repeat) +
+          std::to_string(dialect.cursorAddress);
+  return seen;
+}
+
+TEST(TerminalDialectTest, SetAgainItKeepsNothingOfTheEntryBefore) {
+  // The lengths found when first asked for are asked for under the first entry, then the dialect
+  // is set for the second: it behaves as one set only for the second, and the entries differ.
+  const std::vector<testing::NamedEntry> entries = Entries();
+  std::vector<std::string> fresh;
+  for (const testing::NamedEntry& entry : entries) {
+    TerminalDialect dialect;
+    dialect.Set(entry.capabilities);
+    fresh.push_back(Behaviour(dialect));
+  }
+  const TerminalDialect unset;
+  const std::string plain = Behaviour(unset);
+  for (std::size_t first = 0; first <= entries.size(); ++first)
+    for (std::size_t second = 0; second < entries.size(); ++second) {
+      TerminalDialect dialect;
+      if (first < entries.size()) dialect.Set(entries[first].capabilities);
+      Behaviour(dialect);
+      dialect.Set(entries[second].capabilities);
+      ASSERT_EQ(Behaviour(dialect), fresh[second])
+          << (first < entries.size() ? entries[first].name : "unset") << " then " << entries[second].name;
+      ASSERT_NE(fresh[second], plain) << entries[second].name;
+    }
+}
+
+TEST(TerminalDialectTest, TheStringsOfferedAreTheInterpretersBytes) {
+  // The entries' own, and strings of text alone beside ones with padding or a %-code: over-long,
+  // empty, a lone '$' and "%%" among them.
+  std::vector<testing::NamedEntry> entries = Entries();
+  testing::NamedEntry odd{"odd", {}};
+  Add(odd.capabilities, TermString::Clear, "\x1b[H\x1b[2J$<50>");
+  Add(odd.capabilities, TermString::ClearToEol, "\x1b[K$");
+  Add(odd.capabilities, TermString::ClearToEos, "\x1b[0123456789012345J");
+  Add(odd.capabilities, TermString::DeleteLine, "");
+  Add(odd.capabilities, TermString::ParmDeleteLine, "\x1b[%p1%dM");
+  Add(odd.capabilities, TermString::InsertLine, "\x1b[%%L");
+  Add(odd.capabilities, TermString::CursorAddress, "\x1b[%i%p1%d;%p2%dH");
+  entries.push_back(odd);
+  for (const testing::NamedEntry& entry : entries) {
+    const TerminalCapabilities& caps = entry.capabilities;
+    TerminalDialect dialect;
+    dialect.Set(caps);
+    EXPECT_EQ(dialect.clear.View(), Expanded(caps, TermString::Clear, {})) << entry.name;
+    EXPECT_EQ(dialect.eraseLine.View(), Expanded(caps, TermString::ClearToEol, {})) << entry.name;
+    EXPECT_EQ(dialect.clearToEnd.View(), Expanded(caps, TermString::ClearToEos, {})) << entry.name;
+    std::string deleteLine = Expanded(caps, TermString::DeleteLine, {}), insertLine = Expanded(caps, TermString::InsertLine, {});
+    if (deleteLine.empty()) deleteLine = Expanded(caps, TermString::ParmDeleteLine, {1});
+    if (insertLine.empty()) insertLine = Expanded(caps, TermString::ParmInsertLine, {1});
+    if (!dialect.cursorAddress || deleteLine.empty() || insertLine.empty()) deleteLine = insertLine = "";
+    EXPECT_EQ(dialect.deleteLine.View(), deleteLine) << entry.name;
+    EXPECT_EQ(dialect.insertLine.View(), insertLine) << entry.name;
+  }
+  TerminalDialect dialect;
+  dialect.Set(odd.capabilities);
+  EXPECT_EQ(dialect.clear.View(), "\x1b[H\x1b[2J");
+  EXPECT_EQ(dialect.eraseLine.View(), "\x1b[K$");
+  EXPECT_EQ(dialect.clearToEnd.View(), "");
+  EXPECT_EQ(dialect.deleteLine.View(), "\x1b[1M");
+  EXPECT_EQ(dialect.insertLine.View(), "\x1b[%L");
+}
+
 }  // namespace
 }  // namespace kestrun

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -254,6 +256,44 @@ TEST_P(RendererEntryTest, RandomListingFramesLeaveTheTerminalShowingTheScreen) {
   Screen screen;
   Fill(screen, 1, 1, 80, 25, Cell{' ', 0x1f});
   ExpectEveryFrameShown(screen, 1224, 300, ChangeListingAtRandom);
+}
+
+// Scratch room the renderer leaves unwritten when it is made (the copies a frame drawn another way
+// is weighed in, the changes kept per row) is written before it is read: a renderer made over the
+// leftovers of one that drew the same frames, or over bytes of a fixed pattern, sends frame for
+// frame what one made over cleared memory sends.
+TEST_P(RendererEntryTest, ARendererMadeOverLeftoverBytesSendsWhatOneMadeOverClearedBytesSends) {
+  struct alignas(TerminalRenderer) Room {
+    unsigned char bytes[sizeof(TerminalRenderer)];
+  };
+  const TerminalCapabilities capabilities = Capabilities(GetParam());
+  const auto cleared = std::make_unique<Room>(), leftover = std::make_unique<Room>();
+  const auto frames = [&](TerminalRenderer& renderer, std::vector<std::string>& sent) {
+    renderer.SetCapabilities(capabilities);
+    Screen screen;
+    std::mt19937 random(4417);
+    for (int frame = 0; frame < 400; ++frame) {
+      if (frame % 2 == 0) {
+        ChangeAtRandom(screen, random);
+      } else {
+        ChangeListingAtRandom(screen, random);
+      }
+      sent.push_back(Render(renderer, screen));
+    }
+    renderer.~TerminalRenderer();
+  };
+  std::fill(std::begin(cleared->bytes), std::end(cleared->bytes), 0x00);
+  std::vector<std::string> expected, used;
+  frames(*new (cleared->bytes) TerminalRenderer, expected);
+  // -1: what the pass before left.
+  for (const int pattern : {0xa5, -1, 0xff, -1}) {
+    if (pattern >= 0) std::fill(std::begin(leftover->bytes), std::end(leftover->bytes), static_cast<unsigned char>(pattern));
+    used.clear();
+    frames(*new (leftover->bytes) TerminalRenderer, used);
+    ASSERT_EQ(used.size(), expected.size());
+    for (std::size_t frame = 0; frame < expected.size(); ++frame)
+      ASSERT_EQ(used[frame], expected[frame]) << Name(GetParam()) << ", pattern " << pattern << ", frame " << frame;
+  }
 }
 
 // What the weighing keeps of each row shown is what the row's cells give, whichever way each

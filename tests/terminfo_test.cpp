@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,34 @@ TEST(TerminfoTest, EntriesAreFoundWhereTheTerminfoLibraryLooks) {
   EXPECT_FALSE(caps.Has(TermString::CursorAddress));
 }
 
+TEST(TerminfoTest, ThePlacesAreTheEnvironmentsAsGetenvFindsThem) {
+  // Environments made for the test: names that share a start, empty values, a name twice (the
+  // first counts), entries without '=' and none of the three.
+  std::vector<std::vector<std::string>> environments = {
+      {"HOME=/home/a", "TERMINFO=/t", "TERMINFO_DIRS=/d1:/d2"},
+      {"TERM=xterm", "TERMINFOX=/no", "TERMINFO_DIR=/no", "HOMEX=/no", "HOM=/no", "TERMINF=/no", "HOME"},
+      {"TERMINFO_DIRS=", "TERMINFO=", "HOME=", "HOME=/second", "TERMINFO=/second", "TERMINFO_DIRS=/second"},
+      {"PATH=/bin", "TERMINFO_DIRS=/d", "H", "T", "", "HOME=/h"},
+      {},
+  };
+  char** const saved = environ;
+  for (std::vector<std::string>& environment : environments) {
+    std::vector<char*> entries;
+    for (std::string& entry : environment) entries.push_back(entry.data());
+    entries.push_back(nullptr);
+    environ = entries.data();
+    const TerminfoPlaces places = EnvironmentTerminfoPlaces();
+    const char *terminfo = std::getenv("TERMINFO"), *home = std::getenv("HOME"), *dirs = std::getenv("TERMINFO_DIRS");
+    environ = saved;
+    const std::string where = environment.empty() ? "empty" : environment.front();
+    EXPECT_EQ(places.terminfo, terminfo) << where;
+    EXPECT_EQ(places.home, home) << where;
+    EXPECT_EQ(places.terminfoDirs, dirs) << where;
+    EXPECT_TRUE(places.systemDirectories);
+  }
+  EXPECT_STREQ(EnvironmentTerminfoPlaces().home, std::getenv("HOME"));
+}
+
 std::string Format(std::string_view capability, std::initializer_list<int> parameters, bool* ok = nullptr) {
   ByteBuffer<256> out;
   const bool formatted = FormatCapability(capability, std::span(parameters.begin(), parameters.size()), out);
@@ -256,6 +285,15 @@ TEST(CapabilityFormatTest, CommonColourStringsGiveTheInterpretersBytesForEveryCo
       ByteBuffer<64> out;
       known.Put(colour, out);
       ASSERT_EQ(std::string(out.View()), Format(capability, {colour})) << capability << " " << colour;
+      // With little room left, what fits of the same bytes.
+      const std::string whole(out.View());
+      for (std::size_t room = 0; room <= whole.size(); ++room) {
+        std::array<char, 16> storage{};
+        ByteWriter into(storage.data(), room);
+        known.Put(colour, into);
+        ASSERT_EQ(std::string(into.View()), whole.substr(0, room)) << capability << " " << colour << " in " << room;
+        ASSERT_EQ(into.Overflowed(), room < whole.size()) << capability << " " << colour << " in " << room;
+      }
     }
   }
   // Any other text is interpreted, however close.
