@@ -244,15 +244,16 @@ void TerminalRenderer::DrawThenWeighClear(const Screen& screen, int rowsShown, c
   const ClearChoice clear = ClearFromRow(screen, rowsShown, changes, held);
   if (clear.fromRow == 0 || clear.clearBytes * kCloseCall >= clear.diffBytes * (kCloseCall + 1)) return;
   const RowStart& from = starts[static_cast<std::size_t>(clear.fromRow)];
-  candidateShown_ = shown_;
-  candidateShown_.attribute = from.attribute, candidateShown_.column = from.column, candidateShown_.row = from.row;
-  candidateShown_.cursor = from.cursor;
+  Shown& candidate = *candidateShown_;
+  candidate = shown_;
+  candidate.attribute = from.attribute, candidate.column = from.column, candidate.row = from.row;
+  candidate.cursor = from.cursor;
   candidate_.Clear();
-  if (ClearedFrame(screen, rowsShown, clear.fromRow, candidateShown_, candidate_) && !candidate_.Overflowed() &&
+  if (ClearedFrame(screen, rowsShown, clear.fromRow, candidate, candidate_) && !candidate_.Overflowed() &&
       candidate_.Length() < out.Length() - from.offset) {
     out.Truncate(from.offset);
     out.Put(candidate_.View());
-    shown_ = candidateShown_;
+    shown_ = candidate;
     shownChangesKept_.fill(false);
   }
 }
