@@ -94,12 +94,14 @@ void ReadSearchEnvironment(SearchEnvironment& environment) {
   environment.xdgDataHome = variable("XDG_DATA_HOME");
   environment.home = variable("HOME");
   environment.xdgDataDirs = variable("XDG_DATA_DIRS");
+  environment.programFileFromProc = true;
+}
+
+void ReadProgramFile(SystemPath& file) {
   std::array<char, kMaxPath + 1> link;  // read only as far as readlink fills it
   const ssize_t length = readlink("/proc/self/exe", link.data(), link.size());
-  if (length <= 0 || length > kMaxPath ||
-      !environment.programFile.Assign(std::string_view(link.data(), static_cast<std::size_t>(length)))) {
-    environment.programFile.Assign("");
-  }
+  if (length <= 0 || length > kMaxPath || !file.Assign(std::string_view(link.data(), static_cast<std::size_t>(length))))
+    file.Assign("");
 }
 
 bool DataFileNameInEntry(std::string_view entry, SystemPath& name) {
@@ -109,8 +111,11 @@ bool DataFileNameInEntry(std::string_view entry, SystemPath& name) {
 
 bool FindDataFile(const SearchEnvironment& environment, SystemPath& name) {
   if (name.Assign(kDataFileName) && IsHit(name)) return true;
-  return FoundAlongPath(environment.path, name) || FoundInXdgDirectories(environment, name) ||
-         FoundBesideProgram(environment.programFile.View(), name);
+  if (FoundAlongPath(environment.path, name) || FoundInXdgDirectories(environment, name)) return true;
+  if (!environment.programFileFromProc) return FoundBesideProgram(environment.programFile.View(), name);
+  SystemPath programFile{SystemPath::Unfilled{}};
+  ReadProgramFile(programFile);
+  return FoundBesideProgram(programFile.View(), name);
 }
 
 }  // namespace kestrun

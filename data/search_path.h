@@ -41,12 +41,18 @@ struct SearchEnvironment {
   std::string_view home;                                             // HOME, for XDG_DATA_HOME's default ~/.local/share
   std::string_view xdgDataDirs;                                      // XDG_DATA_DIRS
   std::string_view defaultDataDirs = "/usr/local/share:/usr/share";  // for an unset XDG_DATA_DIRS
-  SystemPath programFile;  // the running program as /proc/self/exe names it; empty if unknown
+  SystemPath programFile;  // the running program's file, for the last place; empty if unknown
+  // Where set, the running program's file is read from /proc/self/exe only when the search comes
+  // to the last place, in place of programFile: a new process's first look at /proc/self takes
+  // tens of microseconds, and the data file is mostly found before.
+  bool programFileFromProc = false;
 };
 
-// Fills `environment` from the variables and /proc/self/exe. The views point into the process's
-// environment, which lives as long as the program.
+// Fills `environment` from the variables, the program's file to be read from /proc when needed.
+// The views point into the process's environment, which lives as long as the program.
 void ReadSearchEnvironment(SearchEnvironment& environment);
+// The running program as /proc/self/exe names it, links resolved; empty if unknown.
+void ReadProgramFile(SystemPath& file);
 
 // The name tried for one PATH entry: the entry as it stands, a '/' unless it ends in one, and
 // KESTRUN.DAT. An empty entry stands for the root directory.

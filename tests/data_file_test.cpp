@@ -420,8 +420,11 @@ TEST(SearchEnvironmentTest, TakesTheVariablesAndTheProgramsPath) {
   EXPECT_EQ(set.home, "/value/of/HOME");
   EXPECT_EQ(set.xdgDataDirs, "/value/of/XDG_DATA_DIRS");
   EXPECT_EQ(set.defaultDataDirs, "/usr/local/share:/usr/share");
-  EXPECT_EQ(set.programFile.View(), fs::read_symlink("/proc/self/exe").string());
-  EXPECT_EQ(std::string_view(set.programFile.CString()), set.programFile.View());
+  EXPECT_TRUE(set.programFileFromProc);
+  SystemPath programFile;
+  ReadProgramFile(programFile);
+  EXPECT_EQ(programFile.View(), fs::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(std::string_view(programFile.CString()), programFile.View());
 
   for (const char* name : names) unsetenv(name);
   SearchEnvironment unset;
