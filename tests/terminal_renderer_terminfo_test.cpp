@@ -345,6 +345,19 @@ class RendererWaysTest : public ::testing::Test {
     renderer.Render(screen, {}, out);
     return std::string(out.View());
   }
+  // Every row full of text, drawn on `terminal` under xterm-256color; returned, the same screen
+  // with rows `from` down blank on grey but for the last `keptBelow`, whose column 40 changes.
+  Screen TextBlankedFrom(VirtualTerminal& terminal, int from, int keptBelow) {
+    Screen screen;
+    for (int row = 1; row <= 25; ++row) Write(screen, 1, row, std::string(80, static_cast<char>('a' + row)), 0x1f);
+    screen.cursorVisible = false;
+    Use("xterm-256color");
+    renderer.Invalidate();
+    terminal.Feed(Render(screen));
+    Fill(screen, 1, from, 80, 25 - keptBelow, Cell{' ', 0x70});
+    for (int row = 26 - keptBelow; row <= 25; ++row) screen.At(40, row) = Cell{'#', 0x1e};
+    return screen;
+  }
   TerminalRenderer renderer;
   ByteBuffer<TerminalRenderer::kMaxFrameBytes> out;
 };
@@ -427,17 +440,9 @@ TEST_F(RendererWaysTest, ALowerPartBlankedInAnotherColourIsClearedFromItsFirstRo
   };
   const Case kCases[] = {{2, {}, 0}, {9, {1, 4}, 0}, {13, {3, 11, 12}, 0}, {22, {2, 20}, 0}, {3, {}, 1}, {4, {2}, 1}};
   for (const Case& test : kCases) {
-    Screen screen;
-    for (int row = 1; row <= 25; ++row) Write(screen, 1, row, std::string(80, static_cast<char>('a' + row)), 0x1f);
-    screen.cursorVisible = false;
-    Use("xterm-256color");
-    renderer.Invalidate();
     VirtualTerminal terminal(80, 25, ' ', true);
-    terminal.Feed(Render(screen));
-    Screen next = screen;
-    Fill(next, 1, test.from, 80, 25 - test.keptBelow, Cell{' ', 0x70});
+    Screen next = TextBlankedFrom(terminal, test.from, test.keptBelow);
     if (test.keptBelow == 0) Write(next, 30, 25, "press a key", 0x70);
-    for (int row = 26 - test.keptBelow; row <= 25; ++row) next.At(40, row) = Cell{'#', 0x1e};
     for (int row : test.touchedAbove) next.At(40, row) = Cell{'#', 0x1e};
     const std::string frame = Render(next);
     const std::string move = "\x1b[" + std::to_string(test.from) + ";1H";
@@ -458,16 +463,8 @@ TEST_F(RendererWaysTest, RowsBlankedAboveKeptTextAreErasedWhereAClearWouldWriteM
     int keptBelow;
   };
   for (const Case& test : {Case{19, 3}, Case{15, 4}, Case{20, 5}}) {
-    Screen screen;
-    for (int row = 1; row <= 25; ++row) Write(screen, 1, row, std::string(80, static_cast<char>('a' + row)), 0x1f);
-    screen.cursorVisible = false;
-    Use("xterm-256color");
-    renderer.Invalidate();
     VirtualTerminal terminal(80, 25, ' ', true);
-    terminal.Feed(Render(screen));
-    Screen next = screen;
-    Fill(next, 1, test.from, 80, 25 - test.keptBelow, Cell{' ', 0x70});
-    for (int row = 26 - test.keptBelow; row <= 25; ++row) next.At(40, row) = Cell{'#', 0x1e};
+    const Screen next = TextBlankedFrom(terminal, test.from, test.keptBelow);
     const std::string frame = Render(next);
     EXPECT_EQ(frame.find("\x1b[J"), std::string::npos) << test.from << ": " << ::testing::PrintToString(frame);
     // Each blank row a move, the grey once and an erase; each kept row a move and its cell.
