@@ -233,6 +233,7 @@ bool TerminalBackend::ApplyModes() {
 }
 
 void TerminalBackend::SetBreakChecking(bool on) {
+  if (on == breakChecking_) return;  // the modes applied already say so (start-up asks it unchanged)
   breakChecking_ = on;
   if (open_) ApplyModes();
 }
