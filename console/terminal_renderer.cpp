@@ -178,56 +178,63 @@ void TerminalRenderer::Render(const Screen& screen, TerminalSize size, ByteWrite
     ClearFirstFrame(screen, rowsShown, out);
     RenderRows(screen, rowsShown, shown_, out);
     frontValid_ = true;
-  } else if (Unchanged(screen, rowsShown)) {
-    // Presented again as it is (before a key is read, say): at most the cursor moves.
   } else {
-    // Clearing and moving rows are chosen by estimates of the bytes each way takes, found from
-    // what is shown before anything is drawn; only where the estimates come close are both ways
-    // drawn and their bytes compared. Drawing both every time would double the work of the
-    // frames that change most.
     RowsHeld held;
-    BeginWeighing(FindRowsHeld(screen, rowsShown, shown_, held));
-    const RowBlock block = MovedBlock(screen, rowsShown, shown_, held);
-    const bool weighClear = block.direction == 0 && ClearWeighable(rowsShown, held);
-    const RowChanges changes = weighClear ? ChangesOfRows(screen, rowsShown, held) : RowChanges{};
-    if (weighClear && !BlankOnOneBackground(screen, rowsShown) && !ClearLooksLikely(screen, rowsShown, changes)) {
-      DrawThenWeighClear(screen, rowsShown, held, changes, out);
+    const RowSet heldRows = FindRowsHeld(screen, rowsShown, shown_, held);
+    const RowSet shownRows = ((RowSet{1} << rowsShown) - 1) << 1;
+    // Presented again as it is (before a key is read, say), at most the cursor moves.
+    if ((heldRows & shownRows) != shownRows) {
+      BeginWeighing(heldRows);
+      RenderChanges(screen, rowsShown, size.rows, held, out);
       KeepWeights(rowsShown);
-      PlaceCursor(screen, rowsShown, out);
-      return;
     }
-    const ClearChoice clear = weighClear ? ClearFromRow(screen, rowsShown, changes, held) : ClearChoice{};
-    int other = 0, diff = 0;
-    if (clear.fromRow > 0) {
-      other = clear.clearBytes, diff = clear.diffBytes;
-    } else if (block.direction != 0) {
-      MovingEstimate(screen, block, shown_, other, diff);
-    }
-    const bool tryOther = other > 0 && other * kCloseCall < diff * (kCloseCall + 1);
-    const bool tryDiff = other == 0 || other * kCloseCall >= diff * (kCloseCall - 1);
-    const std::size_t start = out.Length();
-    if (tryDiff) {
-      if (tryOther) before_ = shown_;
-      RenderRows(screen, rowsShown, shown_, out, &held);
-    }
-    if (tryOther) {
-      Shown& shown = tryDiff ? *candidateShown_ : shown_;
-      ByteWriter& into = tryDiff ? static_cast<ByteWriter&>(candidate_) : out;
-      if (tryDiff) candidateShown_ = *before_, candidate_.Clear();
-      const bool made = clear.fromRow > 0 ? ClearedFrame(screen, rowsShown, clear.fromRow, shown, into)
-                                          : ScrolledFrame(screen, rowsShown, size.rows, block, shown, into);
-      if (!tryDiff && !made) {
-        RenderRows(screen, rowsShown, shown_, out);
-      } else if (tryDiff && made && !candidate_.Overflowed() && candidate_.Length() < out.Length() - start) {
-        out.Truncate(start);
-        out.Put(candidate_.View());
-        shown_ = *candidateShown_;
-        shownChangesKept_.fill(false);
-      }
-    }
-    KeepWeights(rowsShown);
   }
   PlaceCursor(screen, rowsShown, out);
+}
+
+void TerminalRenderer::RenderChanges(const Screen& screen, int rowsShown, int terminalRows, const RowsHeld& held,
+                                     ByteWriter& out) {
+  // A frame of many changed rows, none moved, is mostly drawn shortest as it changes: it is,
+  // first, unless a clear looks likely to win by far. Otherwise clearing and moving rows are
+  // chosen by estimates of the bytes each way takes, found from what is shown before anything
+  // is drawn; only where the estimates come close are both ways drawn and their bytes compared.
+  // Drawing both every time would double the work of the frames that change most.
+  const RowBlock block = MovedBlock(screen, rowsShown, shown_, held);
+  const bool weighClear = block.direction == 0 && ClearWeighable(rowsShown, held);
+  const RowChanges changes = weighClear ? ChangesOfRows(screen, rowsShown, held) : RowChanges{};
+  if (weighClear && !BlankOnOneBackground(screen, rowsShown) && !ClearLooksLikely(screen, rowsShown, changes)) {
+    DrawThenWeighClear(screen, rowsShown, held, changes, out);
+    return;
+  }
+  const ClearChoice clear = weighClear ? ClearFromRow(screen, rowsShown, changes, held) : ClearChoice{};
+  int other = 0, diff = 0;
+  if (clear.fromRow > 0) {
+    other = clear.clearBytes, diff = clear.diffBytes;
+  } else if (block.direction != 0) {
+    MovingEstimate(screen, block, shown_, other, diff);
+  }
+  const bool tryOther = other > 0 && other * kCloseCall < diff * (kCloseCall + 1);
+  const bool tryDiff = other == 0 || other * kCloseCall >= diff * (kCloseCall - 1);
+  const std::size_t start = out.Length();
+  if (tryDiff) {
+    if (tryOther) before_ = shown_;
+    RenderRows(screen, rowsShown, shown_, out, &held);
+  }
+  if (tryOther) {
+    Shown& shown = tryDiff ? *candidateShown_ : shown_;
+    ByteWriter& into = tryDiff ? static_cast<ByteWriter&>(candidate_) : out;
+    if (tryDiff) candidateShown_ = *before_, candidate_.Clear();
+    const bool made = clear.fromRow > 0 ? ClearedFrame(screen, rowsShown, clear.fromRow, shown, into)
+                                        : ScrolledFrame(screen, rowsShown, terminalRows, block, shown, into);
+    if (!tryDiff && !made) {
+      RenderRows(screen, rowsShown, shown_, out);
+    } else if (tryDiff && made && !candidate_.Overflowed() && candidate_.Length() < out.Length() - start) {
+      out.Truncate(start);
+      out.Put(candidate_.View());
+      shown_ = *candidateShown_;
+      shownChangesKept_.fill(false);
+    }
+  }
 }
 
 void TerminalRenderer::DrawThenWeighClear(const Screen& screen, int rowsShown, const RowsHeld& held,
@@ -274,9 +281,14 @@ int TerminalRenderer::LeastAfterClear(const Screen& screen, int row) const {
   return notBlank + (Found(kFactsFound, row) ? weights.facts.wideBytes : 0) + kEstimatedMove + kEstimatedColour;
 }
 
+int TerminalRenderer::TopChangedRow(int rowsShown) const {
+  // Above it what a clear must write only grows and what changes does not: no row there can win.
+  return std::countr_zero(~frameHeld_ & (((RowSet{1} << rowsShown) - 1) << 1));
+}
+
 bool TerminalRenderer::ClearLooksLikely(const Screen& screen, int rowsShown, const RowChanges& changes) const {
   int leastBelow = static_cast<int>(dialect_.clear.Length()), changedBelow = 0;
-  for (int row = rowsShown; row >= 1; --row) {
+  for (int row = rowsShown, top = TopChangedRow(rowsShown); row >= top; --row) {
     leastBelow += LeastAfterClear(screen, row);
     const RowBits& changed = changes[static_cast<std::size_t>(row)];
     changedBelow += changed.Any() ? changed.Highest() - changed.Lowest() + 1 : 0;
@@ -288,7 +300,7 @@ bool TerminalRenderer::ClearLooksLikely(const Screen& screen, int rowsShown, con
 bool TerminalRenderer::ClearCanBeat(const Screen& screen, int rowsShown, const RowStarts& starts) const {
   const std::size_t end = starts[static_cast<std::size_t>(rowsShown + 1)].offset;
   std::size_t leastBelow = dialect_.clear.Length();
-  for (int row = rowsShown; row >= 1; --row) {
+  for (int row = rowsShown, top = TopChangedRow(rowsShown); row >= top; --row) {
     leastBelow += static_cast<std::size_t>(LeastAfterClear(screen, row));
     if (leastBelow < end - starts[static_cast<std::size_t>(row)].offset) return true;
   }
@@ -307,13 +319,6 @@ void TerminalRenderer::KeepWeights(int rowsShown) {
   const RowSet shownRows = ((RowSet{1} << rowsShown) - 1) << 1;
   keptSide_ = frameSide_;
   for (std::size_t kind = 0; kind < kWeightKinds; ++kind) keptFound_[kind] = frameFound_[kind] & shownRows;
-}
-
-bool TerminalRenderer::Unchanged(const Screen& screen, int rowsShown) const {
-  // A drawn row holds the screen's own cells (RenderRow ends so), so one comparison tells.
-  for (int row = 0; row < rowsShown; ++row)
-    if (!shown_.rowKnown[static_cast<std::size_t>(row)]) return false;
-  return std::memcmp(RowCells(screen, 1), &shown_.At(1, 1), sizeof(Cell) * kScreenColumns * static_cast<std::size_t>(rowsShown)) == 0;
 }
 
 void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out) {

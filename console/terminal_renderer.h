@@ -105,8 +105,8 @@ class TerminalRenderer {
   using RowSet = std::uint32_t;  // bit r for row r
   void RenderNotice(TerminalSize size, ByteWriter& out);
   void ClearFirstFrame(const Screen& screen, int rowsShown, ByteWriter& out);
-  // Whether every row shown already holds exactly the screen's cells.
-  bool Unchanged(const Screen& screen, int rowsShown) const;
+  // A frame in which the rows not `held` change: drawn the cheapest way found.
+  void RenderChanges(const Screen& screen, int rowsShown, int terminalRows, const RowsHeld& held, ByteWriter& out);
   // Where each row's bytes begin in the frame, and the cursor and colour shown then, by row
   // number; after the last row's, where the rows end.
   struct RowStart {
@@ -154,6 +154,8 @@ class TerminalRenderer {
   // Whether a clear from some row looks likely to win by far: what it must write at least from
   // there is under half the cells from each changed row's first change to its last.
   bool ClearLooksLikely(const Screen& screen, int rowsShown, const RowChanges& changes) const;
+  // The first row of the frame being weighed that is not held (there is one: rows change).
+  int TopChangedRow(int rowsShown) const;
   // Whether a clear from some row might take fewer bytes than the rows from there took as
   // drawn from `starts`: false where what it must write at least reaches them from every row.
   bool ClearCanBeat(const Screen& screen, int rowsShown, const RowStarts& starts) const;
