@@ -276,9 +276,7 @@ TerminalRenderer::RowChanges TerminalRenderer::ChangesOfRows(const Screen& scree
 int TerminalRenderer::LeastAfterClear(const Screen& screen, int row) const {
   RowWeights& weights = WeightsOf(row);
   if (!Found(kCountFound, row)) weights.blankCount = BlankCount(RowCells(screen, row)), SetFound(kCountFound, row);
-  const int notBlank = kScreenColumns - weights.blankCount;
-  if (notBlank == 0) return 0;
-  return notBlank + (Found(kFactsFound, row) ? weights.facts.wideBytes : 0) + kEstimatedMove + kEstimatedColour;
+  return LeastDrawn(kScreenColumns - weights.blankCount, Found(kFactsFound, row) ? weights.facts.wideBytes : 0);
 }
 
 int TerminalRenderer::TopChangedRow(int rowsShown) const {
@@ -868,7 +866,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
       continue;
     }
     // A changed row's are mostly found here first (found again, they would be the same).
-    if (!Found(kCountFound, row)) rowWeights.blankCount = BlankCount(RowCells(screen, row));
+    if ((counted & (RowSet{1} << row)) == 0) rowWeights.blankCount = BlankCount(RowCells(screen, row));
     blankCount[index] = rowWeights.blankCount;
     FactsOf(RowCells(screen, row), rowWeights.facts);
     const RowFacts& facts = rowWeights.facts;
@@ -887,7 +885,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
     for (int row = rowsShown; row >= 1; --row) {
       const auto index = static_cast<std::size_t>(row);
       const int drawn = drawnAfterClear(index);
-      leastBelow += drawn == 0 ? 0 : drawn + wideBytes[index] + kEstimatedMove + kEstimatedColour;
+      leastBelow += LeastDrawn(drawn, wideBytes[index]);
       changingBelow += changing[index];
       if (leastBelow < changingBelow) return true;
     }
@@ -934,7 +932,7 @@ TerminalRenderer::ClearChoice TerminalRenderer::ClearFromRow(const Screen& scree
   for (int row = 1, ending = 0; row <= rowsShown; ++row) {
     const auto index = static_cast<std::size_t>(row);
     const int drawn = kScreenColumns - weights[index]->blanks.on[static_cast<std::size_t>(back)];
-    const int least = drawn == 0 ? 0 : drawn + wideBytes[index] + kEstimatedMove + kEstimatedColour;
+    const int least = LeastDrawn(drawn, wideBytes[index]);
     ending = std::max(ending, 0) + changing[index] - least;
     saving[index + 1] = std::max(ending, 0);
   }

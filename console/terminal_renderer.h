@@ -151,6 +151,10 @@ class TerminalRenderer {
   // The bytes a row takes at least after a clear: every cell that is not blank written again,
   // with the bytes past the first of its glyph where they are known, after a move and a colour.
   int LeastAfterClear(const Screen& screen, int row) const;
+  // The same for `drawn` cells whose glyphs take `wideBytes` bytes past their first.
+  static constexpr int LeastDrawn(int drawn, int wideBytes) {
+    return drawn == 0 ? 0 : drawn + wideBytes + kEstimatedMove + kEstimatedColour;
+  }
   // Whether a clear from some row looks likely to win by far: what it must write at least from
   // there is under half the cells from each changed row's first change to its last.
   bool ClearLooksLikely(const Screen& screen, int rowsShown, const RowChanges& changes) const;
