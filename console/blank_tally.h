@@ -1,7 +1,7 @@
 #pragma once
-// The attribute that most blank cells of a frame have: the colour a first frame clears the
-// terminal in. Asked once a clear, over every cell shown, so the cells go eight at a time where
-// the processor has SSE2, and only the attributes met are looked through for the most.
+// The attribute that most blank cells of the rows a clear takes in have: the colour it clears
+// the terminal in. Asked once a clear, over every cell of those rows, so the cells go eight at a
+// time where the processor has SSE2, and only the attributes met are looked through for the most.
 
 #include <algorithm>
 #include <array>

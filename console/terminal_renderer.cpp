@@ -103,18 +103,10 @@ int OtherGlyphsEnd(const Cell* cells, const bool* marks, int column, unsigned at
   return at;
 }
 
-// Counts the blanks of rows fromRow..rowsShown by attribute into `counts` and returns the
-// attribute most of them have (the lowest of a tie, 0 when there is no blank).
-std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShown, std::array<int, 256>& counts) {
-  for (int row = fromRow; row <= rowsShown; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      if (BlankCode(screen.At(column, row).code)) ++counts[screen.At(column, row).attribute];
-  return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
-// The attribute MostBlanksAttribute finds for the whole of rows 1..rowsShown.
-std::uint8_t MostBlanksAttributeOfFrame(const Screen& screen, int rowsShown) {
-  return MostBlanksAttributeOfCells(RowCells(screen, 1), rowsShown * kScreenColumns);
+// The attribute most blanks of rows fromRow..rowsShown have: the colour a clear from fromRow
+// takes.
+std::uint8_t MostBlanksAttribute(const Screen& screen, int fromRow, int rowsShown) {
+  return MostBlanksAttributeOfCells(RowCells(screen, fromRow), (rowsShown - fromRow + 1) * kScreenColumns);
 }
 
 }  // namespace
@@ -325,7 +317,7 @@ void TerminalRenderer::ClearFirstFrame(const Screen& screen, int rowsShown, Byte
   out.Put(kWrapOff);  // writing the last column must never scroll the terminal
   if (dialect_.backColourErase && !dialect_.clear.Empty() && fitsScreen_) {
     // Cleared in the colours most blanks have, those blanks need nothing more.
-    const std::uint8_t most = MostBlanksAttributeOfFrame(screen, rowsShown);
+    const std::uint8_t most = MostBlanksAttribute(screen, 1, rowsShown);
     shown_.attribute = -1;
     dialect_.SendAttribute(most, shown_.attribute, out);
     out.Put(dialect_.clear);
@@ -973,8 +965,7 @@ bool TerminalRenderer::ClearedFrame(const Screen& screen, int rowsShown, int fro
   if (!dialect_.backColourErase || !fitsScreen_) return false;
   if (fromRow == 1 ? dialect_.clear.Empty() : dialect_.clearToEnd.Empty() || !dialect_.cursorAddress) return false;
   if (&shown == &shown_) shownChangesKept_.fill(false);  // what is shown changes below
-  std::array<int, 256> counts{};
-  const std::uint8_t most = MostBlanksAttribute(screen, fromRow, rowsShown, counts);
+  const std::uint8_t most = MostBlanksAttribute(screen, fromRow, rowsShown);
   HideCursor(shown, out);
   if (fromRow == 1) {
     dialect_.SendAttribute(most, shown.attribute, out);
