@@ -37,11 +37,8 @@ void PutAnsiMove(int column, int row, ByteWriter& out) {
 }
 
 void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
-  // A dialect as made has nothing to forget (the renderer's is set once, just after it is made);
-  // one set or asked for a length before is made afresh in place, as a copy of a fresh one would
-  // build all 7 KB of it twice over.
-  if (!fresh_) ::new (static_cast<void*>(this)) TerminalDialect;
-  fresh_ = false;
+  // Made afresh in place: a copy of a fresh one would build all 7 KB of it twice over.
+  ::new (static_cast<void*>(this)) TerminalDialect;
   capabilities_ = capabilities;
   for (std::size_t index = 0; index < templates_.size(); ++index) {
     const TermString which = kTemplated[index];
@@ -151,7 +148,6 @@ void TerminalDialect::Set(const TerminalCapabilities& capabilities) {
 }
 
 int TerminalDialect::Lengthen(std::int8_t& slot, TermString which, int first, int second) const {
-  fresh_ = false;
   slot = static_cast<std::int8_t>(Length(which, first, second));
   return slot < 0 ? kUnusable : slot;
 }
@@ -172,7 +168,6 @@ int TerminalDialect::Count(std::size_t table, int number) const {
     length = Length(TermString::RepeatChar, 'x', number);
   }
   if (length < 0) length = kUnusable;
-  fresh_ = false;
   counted_[table][static_cast<std::size_t>(number)] = static_cast<std::int16_t>(length);
   return length;
 }

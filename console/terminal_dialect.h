@@ -159,9 +159,6 @@ class TerminalDialect {
   std::array<std::uint8_t, TerminalCapabilities::kStrings> prepared_{};
   mutable std::array<std::int8_t, kScreenColumns * kScreenRows> cursorAddressLength_{};
   mutable std::array<std::array<std::int16_t, kScreenColumns + 1>, 4> counted_{};
-  // Nothing has been set or kept since the dialect was made: every member is as made. Whatever
-  // writes a member after it is made clears this (Set, and the lengths kept when first asked for).
-  mutable bool fresh_ = true;
 };
 
 }  // namespace kestrun
