@@ -16,16 +16,8 @@ bool NamesUtf8(const char* codeset) {
   return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
 }
 
-// "UTF-8" or "UTF8" anywhere, in any case of ASCII letters. Looked for here rather than with
-// strcasestr: one C library function fewer to bind before the first frame.
 bool NamesUtf8Encoding(const char* localeName) {
-  const auto lower = [](char ch) { return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch); };
-  for (const char* at = localeName; *at != '\0'; ++at) {
-    if (lower(at[0]) != 'u' || lower(at[1]) != 't' || lower(at[2]) != 'f') continue;
-    const char* digit = at + 3 + (at[3] == '-');
-    if (*digit == '8') return true;
-  }
-  return false;
+  return strcasestr(localeName, "UTF-8") != nullptr || strcasestr(localeName, "UTF8") != nullptr;
 }
 
 // The locale the C library would choose for LC_CTYPE: the first of LC_ALL, LC_CTYPE and LANG that

@@ -142,7 +142,8 @@ class TerminalRenderer {
     int clearBytes = 0;  // the estimates of both ways
     int diffBytes = 0;
   };
-  // The changes of each row not held, by row number.
+  // The changes of each row not held, by row number: taken before the frame is drawn, as drawing
+  // a row ends what is kept of its changes.
   using RowChanges = std::array<RowBits, kScreenRows + 1>;
   RowChanges ChangesOfRows(const Screen& screen, int rowsShown, const RowsHeld& held) const;
   ClearChoice ClearFromRow(const Screen& screen, int rowsShown, const RowChanges& changes, const RowsHeld& held) const;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 
 #include "console/byte_buffer.h"
@@ -59,28 +60,8 @@ std::size_t ReadFrom(std::string_view directory, std::string_view suffix, std::s
 
 }  // namespace
 
-// One pass over the environment for the three values, each the first of its name, as getenv
-// would find it: three calls would go through all of it three times.
 TerminfoPlaces EnvironmentTerminfoPlaces() {
-  TerminfoPlaces places;
-  bool terminfo = false, home = false, terminfoDirs = false;  // found
-  const auto take = [](const char* entry, std::string_view name, bool& found, const char*& value) {
-    if (found) return;
-    // A mismatch comes at the entry's end at the latest: no name holds a NUL.
-    for (std::size_t at = 0; at < name.size(); ++at)
-      if (entry[at] != name[at]) return;
-    found = true;
-    value = entry + name.size();
-  };
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (**entry == 'H') {
-      take(*entry, "HOME=", home, places.home);
-    } else if (**entry == 'T') {
-      take(*entry, "TERMINFO=", terminfo, places.terminfo);
-      take(*entry, "TERMINFO_DIRS=", terminfoDirs, places.terminfoDirs);
-    }
-  }
-  return places;
+  return TerminfoPlaces{std::getenv("TERMINFO"), std::getenv("HOME"), std::getenv("TERMINFO_DIRS"), true};
 }
 
 std::size_t ReadTerminfoEntry(const char* termName, const TerminfoPlaces& places, char* buffer, std::size_t capacity) {
